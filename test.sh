@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, starts the services the tests use,
+# builds the normal and the sanitizer configuration, runs both test suites and
+# a short fuzzing run of the XML reader.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+jobs=$(nproc)
+
+bash tools/bootstrap.sh
+
+# Services: a private PostgreSQL cluster (stopped again when this script ends).
+source tools/services.sh
+nv_start_services
+trap nv_stop_services EXIT
+
+echo "== Build (RelWithDebInfo) =="
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+echo "== Tests =="
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== Build (AddressSanitizer + UndefinedBehaviorSanitizer) =="
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_SANITIZE=ON -DNV_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+echo "== Tests under sanitizers =="
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== Fuzzing (libFuzzer, short run) =="
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j"$jobs"
+for f in build-fuzz/tests/fuzz/fuzz_*; do
+  [ -x "$f" ] || continue
+  corpus="tests/fuzz/corpus/$(basename "$f")"
+  work=$(mktemp -d)
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  "$f" -max_total_time="${NV_FUZZ_SECONDS:-30}" -rss_limit_mb=2048 -max_len=65536 "$work"
+  rm -rf "$work"
+done
+echo "Todos os testes passaram."
