@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -240,6 +241,56 @@ TEST(Gerador, CampoPorTipo) {
         EXPECT_EQ(Escrever(c, alertas), c.esperado) << c.nome;
         EXPECT_EQ(alertas, c.mensagens) << c.nome;
     }
+}
+
+TEST(Gerador, ValoresExtremosNaoQuebram) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const CasoCampo casos[] = {
+        {"nan", T::tcxDec2, nan, 1, 14, 1, "<t>0.00</t>", {}},
+        {"infinito", T::tcxDec2, -inf, 1, 14, 1, "<t>0.00</t>", {}},
+        {"subnormal", T::tcxDec10, 5e-324, 1, 14, 1, "<t>0.0000000000</t>", {}},
+        {"enorme", T::tcxDec1, 1e20, 1, 30, 1, "<t>100000000000000000000.0</t>", {}},
+        {"int64 minimo",
+         T::tcxInteiro64,
+         Int(std::numeric_limits<int64_t>::min()),
+         1,
+         20,
+         1,
+         "<t>-9223372036854775808</t>",
+         {}},
+        {"double alem de int64", T::tcxInteiro64, 9.3e18, 1, 20, 1, "<t>0</t>", {}},
+        {"texto alem de int64",
+         T::tcxInteiro64,
+         Txt("99999999999999999999"),
+         1,
+         20,
+         1,
+         "<t>0</t>",
+         {}},
+        {"data absurda", T::tcxData, TDataHora{-5, 99, -1}, 1, 20, 1, "<t>-005-99--1</t>", {}},
+        {"data de numero", T::tcxData, 45000.0, 10, 10, 0, "", {}},
+        {"logico nulo", T::tcxLogico, TValor{}, 1, 5, 1, "<t>false</t>", {}},
+        {"tipo desconhecido como texto", static_cast<T>(99), Txt("x"), 1, 5, 1, "<t>x</t>", {}},
+        {"minimo e maximo negativos",
+         T::tcxTexto,
+         Txt("x"),
+         -5,
+         -5,
+         1,
+         "<t>x</t>",
+         {kMaior + " [x]"}},
+    };
+    for (const auto& c : casos) {
+        std::vector<std::string> alertas;
+        EXPECT_EQ(Escrever(c, alertas), c.esperado) << c.nome;
+        EXPECT_EQ(alertas, c.mensagens) << c.nome;
+    }
+    // the largest sizes a caller can give do not overflow the grown ones
+    TGerador g;
+    g.GravarCampo(T::tcxDec2, "", "t", INT16_MAX, INT16_MAX, 1, 1.5);
+    EXPECT_EQ(g.ArquivoFormatoXML.size(), 32768u + 7u);
+    EXPECT_TRUE(g.ListaDeAlertas.empty());
 }
 
 TEST(Gerador, FormasDoElementoVazioEAtributo) {
