@@ -10,6 +10,9 @@ namespace nv {
 // True when the first 50 characters declare UTF-8 ("encoding" followed by "utf-8").
 bool XmlDeclaraUTF8(const std::string& xml);
 
+// libxml2 set-up, once per process, under a lock.
+void IniciarLibXml2();
+
 // Stand-in for the MSXML back end: selectable, supplies nothing.
 class TDFeSSLXmlSignMsXml : public TDFeSSLXmlSignClass {
   public:
@@ -20,7 +23,25 @@ class TDFeSSLXmlSignMsXml : public TDFeSSLXmlSignClass {
 class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
   public:
     explicit TDFeSSLXmlSignLibXml2(TDFeSSL& ssl);
+
+    std::string Assinar(const std::string& conteudoXML, const std::string& docElement,
+                        const std::string& infElement, const std::string& signatureNode,
+                        const std::string& selectionNamespaces, const std::string& idSignature,
+                        const std::string& atributoId) override;
+    bool Validar(const std::string& conteudoXML, const std::string& arqSchema,
+                 std::string& msgErro) override;
+    bool ValidarAssinatura(const std::string& conteudoXML, std::string& msgErro,
+                           const std::string& infElement, const std::string& signatureNode,
+                           const std::string& selectionNamespaces, const std::string& idSignature,
+                           const std::string& atributoId) override;
+
     std::string NomeClasse() const override { return "TDFeSSLXmlSignLibXml2"; }
+
+  protected:
+    // The signature element is always "Signature" in the XMLDSig namespace, whatever
+    // the caller passed.
+    virtual void VerificarValoresPadrao(std::string& signatureNode,
+                                        std::string& selectionNamespaces);
 };
 
 }  // namespace nv
