@@ -59,3 +59,8 @@ std::optional<int64_t> ValorComoInteiro(const TValor& v);
 TDataHora ValorComoData(const TValor& v);
 
 }  // namespace nv
+
+namespace nv {
+// The current local date and time.
+TDataHora Agora();
+}  // namespace nv

@@ -1,4 +1,4 @@
-#include "transmission/ConfiguracoesReinf.h"
+#include "frame/ConfiguracoesReinf.h"
 
 namespace nv {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "frame/NvDFe.h"
-#include "transmission/ConfiguracoesReinf.h"
+#include "frame/ConfiguracoesReinf.h"
 
 using namespace nv;
 namespace fs = std::filesystem;
