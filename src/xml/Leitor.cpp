@@ -320,15 +320,20 @@ std::size_t AcharInicioComAtributos(std::string_view g, const std::string& abert
 
 }  // namespace
 
+void TLeitor::GuardarNivel(int nivel, std::string_view texto) {
+    const auto n = static_cast<std::size_t>(nivel);
+    niveis_[n].assign(texto);
+    geracoes_[n] = ++ultimaGeracao_;
+}
+
 std::string TLeitor::ExtrairGrupo(int nivel, const std::string& tagInicio,
                                   const std::string& tagFim, int item) {
     Grupo.clear();
     if (nivel < 1 || nivel > NivelMaximo) return {};
-    std::string& destino = niveis_[static_cast<std::size_t>(nivel)];
     // A failed extraction empties its level, so that a deeper level never reads from a
     // group left over from an earlier extraction.
-    auto vazio = [&destino]() {
-        destino.clear();
+    auto vazio = [&]() {
+        GuardarNivel(nivel, {});
         return std::string();
     };
 
@@ -339,16 +344,33 @@ std::string TLeitor::ExtrairGrupo(int nivel, const std::string& tagInicio,
 
     // Level 0 is the document itself; reading it in place spares a copy of a large
     // document on every extraction.
-    std::string_view texto =
+    const std::string_view pai =
         nivel == 1 ? std::string_view(Arquivo) : std::string_view(niveis_[nivel - 1]);
+    std::string_view texto = pai;
 
     const std::string fecha = "</" + std::string(fim) + ">";
     const std::string fechaPrefixado = "</" + std::string(fim) + ":";
 
-    for (int i = 1; i < item; ++i) {
+    // Skip the earlier items, resuming where the previous call over the same parent
+    // stopped. Arquivo is public and may change behind our back, so level 1 always
+    // starts over.
+    TRetomada& r = retomadas_[static_cast<std::size_t>(nivel)];
+    int pulados = 1;
+    if (nivel > 1 && r.geracaoPai != 0 && r.geracaoPai == geracoes_[nivel - 1] && r.fim == fim &&
+        r.item <= item) {
+        pulados = r.item;
+        texto.remove_prefix(r.deslocamento);
+    }
+    for (; pulados < item; ++pulados) {
         std::size_t p = texto.find(fecha);
         if (p == npos) return vazio();
         texto.remove_prefix(p + fecha.size());
+    }
+    if (nivel > 1) {
+        r.geracaoPai = geracoes_[nivel - 1];
+        r.fim.assign(fim);
+        r.item = item;
+        r.deslocamento = static_cast<std::size_t>(texto.data() - pai.data());
     }
 
     // The start tag must come before the first end tag (and up to one character past it).
@@ -373,9 +395,9 @@ std::string TLeitor::ExtrairGrupo(int nivel, const std::string& tagInicio,
     } else {
         tamanho = fim.size() + 3;
     }
-    destino.assign(AparaDireita(resto.substr(0, tamanho)));
-    Grupo = destino;
-    return destino;
+    GuardarNivel(nivel, AparaDireita(resto.substr(0, tamanho)));
+    Grupo = niveis_[static_cast<std::size_t>(nivel)];
+    return Grupo;
 }
 
 TValor TLeitor::LerCampo(TTipoCampoXML tipo, const std::string& tag,

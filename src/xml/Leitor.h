@@ -4,6 +4,7 @@
 // attributes are then read from the current group by plain text search.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -50,9 +51,24 @@ class TLeitor {
     static std::size_t UltimaPosicao(std::string_view procurar, std::string_view texto);
 
   private:
+    // Where the last walk over repeated groups stopped, so that reading items 1, 2, 3...
+    // of a large parent one after the other does not rescan it from the start each time.
+    struct TRetomada {
+        std::uint64_t geracaoPai = 0;  // 0: nothing to resume
+        std::string fim;
+        int item = 0;
+        std::size_t deslocamento = 0;
+    };
+
+    void GuardarNivel(int nivel, std::string_view texto);
+
     // Group last extracted at each level 1..10; index 0 stays unused because level 0 is
     // always Arquivo itself.
     std::array<std::string, NivelMaximo + 1> niveis_;
+    // Changes whenever the level's text is replaced.
+    std::array<std::uint64_t, NivelMaximo + 1> geracoes_{};
+    std::uint64_t ultimaGeracao_ = 0;
+    std::array<TRetomada, NivelMaximo + 1> retomadas_;
 };
 
 }  // namespace nv

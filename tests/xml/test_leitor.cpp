@@ -107,6 +107,47 @@ TEST(LeitorGrupo, NivelDeOutroRamoNaoVazaParaONivelSeguinte) {
     EXPECT_EQ(l.ExtrairGrupo(3, "q"), "");
 }
 
+// Walking items in any order, with the parent replaced in between, gives what a fresh
+// reader gives for the same request.
+TEST(LeitorGrupo, ItensEmQualquerOrdemIgualAUmLeitorNovo) {
+    const std::string arquivo =
+        "<r><p><e>1</e><e>2</e><f>x</f><e>3</e></p><p><e>4</e><f>y</f><f>z</f></p>"
+        "<q><e>5</e></q></r>";
+    struct Passo {
+        int nivel;
+        const char* inicio;
+        const char* fim;
+        int item;
+    } passos[] = {
+        {1, "r", "", 1},  {2, "p", "", 1},    {3, "e", "", 1},       {3, "e", "", 2},
+        {3, "e", "", 3},  {3, "e", "", 4},    {3, "e", "", 2},       {3, "f", "", 1},
+        {3, "e", "", 3},  {3, "f", "", 2},    {2, "p", "", 2},       {3, "e", "", 1},
+        {3, "f", "", 2},  {3, "f", "", 1},    {3, "e", "", 2},       {2, "q", "", 1},
+        {3, "e", "", 1},  {3, "e", "", 2},    {2, "p", "", 1},       {3, "e", "", 3},
+        {3, "e", "f", 2}, {3, "e", "", 3},    {2, "ausente", "", 1}, {3, "e", "", 1},
+        {2, "p", "", 1},  {3, "e", "", 1000}, {3, "e", "", 3},       {2, "p", "", 2},
+        {3, "f", "", 2},  {2, "p", "", 1},    {3, "f", "", 2},
+    };
+    TLeitor l;
+    l.Arquivo = arquivo;
+    std::vector<Passo> feitos;
+    for (const auto& p : passos) {
+        std::string obtido = l.ExtrairGrupo(p.nivel, p.inicio, p.fim, p.item);
+        feitos.push_back(p);
+        // A fresh reader repeats, for each level, the last request made at that level.
+        TLeitor novo;
+        novo.Arquivo = arquivo;
+        std::string esperado;
+        for (int n = 1; n <= p.nivel; ++n) {
+            const Passo* ultimo = nullptr;
+            for (const auto& f : feitos)
+                if (f.nivel == n) ultimo = &f;
+            esperado = novo.ExtrairGrupo(n, ultimo->inicio, ultimo->fim, ultimo->item);
+        }
+        EXPECT_EQ(obtido, esperado) << p.nivel << " " << p.inicio << " item " << p.item;
+    }
+}
+
 TEST(LeitorGrupo, FormasDeTagInicialEFinal) {
     struct Caso {
         const char* arquivo;
