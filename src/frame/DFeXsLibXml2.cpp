@@ -199,6 +199,29 @@ int GravarEmString(void* contexto, const char* buffer, int len) {
     return len;
 }
 
+int C14NNoLugar(xmlDocPtr doc, xmlNodePtr topo, std::string& resultado) {
+    xmlOutputBufferPtr saida =
+        xmlOutputBufferCreateIO(GravarEmString, nullptr, &resultado, nullptr);
+    if (!saida) return -1;
+    Subarvore s{topo};
+    int r = xmlC14NExecute(doc, VisivelNaSubarvore, &s, XML_C14N_1_0, nullptr, 0, saida);
+    int fim = xmlOutputBufferClose(saida);
+    return r < 0 || fim < 0 ? -1 : 0;
+}
+
+// Copying the element into a new document with the root's declarations gives the
+// same canonical text as canonicalizing it in place when no ancestor below the root
+// declares namespaces and no ancestor carries xml:* attributes (which C14N would
+// inherit). In place avoids duplicating large trees.
+bool CopiaEquivaleAoLugar(xmlNodePtr elemento, xmlNodePtr raiz) {
+    for (xmlNodePtr a = elemento->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent) {
+        if (a != raiz && a->nsDef) return false;
+        for (xmlAttrPtr p = a->properties; p; p = p->next)
+            if (p->ns && p->ns->prefix && xmlStrEqual(p->ns->prefix, X("xml"))) return false;
+    }
+    return true;
+}
+
 // Whole document when `elemento` is null; the root canonicalized in place; any other
 // element copied into a new document that also receives the root's namespace
 // declarations.
@@ -210,15 +233,10 @@ std::string Canonizar(xmlDocPtr doc, xmlNodePtr elemento) {
         return TextoC14N(saida, n);
     }
     xmlNodePtr raiz = xmlDocGetRootElement(doc);
-    if (elemento == raiz) {
+    if (elemento == raiz || CopiaEquivaleAoLugar(elemento, raiz)) {
         std::string resultado;
-        xmlOutputBufferPtr saida =
-            xmlOutputBufferCreateIO(GravarEmString, nullptr, &resultado, nullptr);
-        if (!saida) throw ENvDFeException("Erro ao aplicar transformação C14N");
-        Subarvore s{raiz};
-        int r = xmlC14NExecute(doc, VisivelNaSubarvore, &s, XML_C14N_1_0, nullptr, 0, saida);
-        int fim = xmlOutputBufferClose(saida);
-        if (r < 0 || fim < 0) throw ENvDFeException("Erro ao aplicar transformação C14N");
+        if (C14NNoLugar(doc, elemento, resultado) < 0)
+            throw ENvDFeException("Erro ao aplicar transformação C14N");
         return resultado;
     }
 
