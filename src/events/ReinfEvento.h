@@ -1,0 +1,88 @@
+#pragma once
+// Base of every event kind: identity, header and namespace, the shared blocks, signing
+// through the certificate facade, read-back of the Id and schema validation.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "events/ComumReinf.h"
+#include "frame/ConfiguracoesReinf.h"
+#include "frame/NvDFe.h"
+#include "xml/ConversaoReinf.h"
+#include "xml/Gerador.h"
+
+namespace nv {
+
+// Common beginning of the target namespaces of the event schemas.
+inline constexpr std::string_view BaseNamespaceReinf = "http://www.reinf.esocial.gov.br/schemas/";
+
+class TReinf {
+  public:
+    virtual ~TReinf() = default;
+    std::string Id;     // 36 characters once generated or read
+    int Sequencia = 0;  // end of the Id; 0 asks for a random one
+};
+
+class TReinfEvento : public TReinf {
+  public:
+    // The component must be a Reinf component (its configuration a TConfiguracoesReinf).
+    explicit TReinfEvento(TNvDFe* componente);
+    ~TReinfEvento() override;
+    TReinfEvento(const TReinfEvento&) = delete;
+    TReinfEvento& operator=(const TReinfEvento&) = delete;
+
+    virtual bool GerarDocumento() = 0;
+    virtual TTipoEventoReinf TipoEvento() const = 0;
+
+    std::string TextoXML;        // generated document, the signed one once signed
+    std::string TextoAssinado;   // as the facade returned it
+    std::string TextoUTF8;       // as handed to the facade, then the signed one
+    std::string MensagemValidacao;
+    std::string MensagemValidacaoCompleta;
+    TVersaoReinf VersaoLayout = TVersaoReinf::v1_03_00;
+    TGerador Gerador;
+
+    TNvDFe& Componente() const { return *FComponente; }
+    TConfiguracoesReinf& Configuracoes() const { return *FConfiguracoes; }
+
+    std::string CriarId(const std::string& nrInsc, int sequencia, TTipoInscricao tpInsc,
+                        const TDataHora& momento);
+    void AbrirDocumento(const std::string& schemaNome);
+    void FecharDocumento();
+    void EscreverIdeEvento(const TIdeEvento& ide, bool grupo = true);
+    void EscreverIdeEventoPeriodico(const TIdeEvento2& ide, bool grupo = true,
+                                    bool comIndRetif = true);
+    void EscreverIdeEventoApuracao(const TIdeEvento3& ide);
+    void EscreverIdeContri(const TideContri& ide, bool grupo = true);
+    void AbrirOperacao(TOperacaoTabela op);
+    void FecharOperacao(TOperacaoTabela op);
+    void EscreverValidade(const TidePeriodo& periodo, const std::string& grupo);
+    std::string TextoVersao() const;
+    std::string AssinarEvento(const std::string& texto, const std::string& elemento);
+    void DefinirXML(const std::string& texto);
+    void ValidarEvento(TReinfSchema schema);
+
+    // The clock of the Id's date and time (local time); tests may replace it.
+    static std::function<TDataHora()> Relogio;
+
+  protected:
+    // The generation skeleton shared by the kinds: layout version, Id, header, root
+    // element, `conteudo` (ideEvento, ideContri and the body), closing, TextoXML; an error
+    // is raised again with the "ID: " prefix. True when TextoXML is not empty.
+    bool GerarDocumentoPadrao(const std::string& schemaNome, const std::string& raiz,
+                              const TideContri& ideContri, const std::function<void()>& conteudo);
+
+    // Records the overflow of a repeated group.
+    void AlertarOcorrencias(std::size_t quantidade, std::size_t maximo, const std::string& tag,
+                            const std::string& descricao);
+
+    // Shortcuts for text fields with an empty ID and description.
+    void Texto(const std::string& tag, int16_t min, int16_t max, int16_t ocorrencia,
+               const std::string& valor);
+
+  private:
+    TNvDFe* FComponente;
+    TConfiguracoesReinf* FConfiguracoes;
+};
+
+}  // namespace nv

@@ -1,0 +1,55 @@
+#pragma once
+// What the event tests share: a Reinf component set up with the test certificate and the
+// official schemas, the full road of one event (generate, sign, read back, validate), and
+// the outside judges (xmlsec1 for the signature, xmllint for the official XSD).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "events/ReinfEvento.h"
+#include "frame/NvDFe.h"
+
+namespace nvteste {
+
+// The layouts whose official XSDs every event kind must satisfy.
+inline const std::vector<nv::TVersaoReinf> kVersoesOficiais = {nv::TVersaoReinf::v2_01_01,
+                                                               nv::TVersaoReinf::v2_01_02};
+
+std::string Pki(const std::string& arquivo);
+std::string VersaoNome(nv::TVersaoReinf v);
+
+// A component like the Reinf component as far as the events go: its configuration is a
+// TConfiguracoesReinf, the certificate is the test e-CNPJ PFX, the schemas are the
+// official ones, the environment is the restricted production.
+class TComponenteReinfTeste : public nv::TNvDFe {
+  public:
+    explicit TComponenteReinfTeste(nv::TVersaoReinf versao = nv::TVersaoReinf::v2_01_02);
+    nv::TConfiguracoesReinf& Cfg();
+};
+
+// Generation, signing, Id read-back and validation, as the container does them. Returns
+// the signed document (TextoXML).
+std::string Processar(nv::TReinfEvento& evento);
+
+struct TSaida {
+    int rc = -1;
+    std::string texto;
+};
+TSaida Executar(const std::string& comando);
+
+// xmlsec1 verifies the signature of the event whose root element is `raiz`, with the
+// test chain as trust anchors.
+::testing::AssertionResult XmlsecVerifica(const std::string& xml, const std::string& raiz);
+// xmllint validates the document against an official XSD of the schema folder.
+::testing::AssertionResult XsdAceita(const std::string& xml, const std::string& arquivoXsd);
+// Both judges for a processed event: its kind's official XSD under its configured layout,
+// and xmlsec1.
+::testing::AssertionResult EventoAceito(const nv::TReinfEvento& evento);
+
+// Value of the first element `tag` of the document ("" when absent), and whether the
+// element occurs at all.
+std::string Valor(const std::string& xml, const std::string& tag);
+bool Tem(const std::string& xml, const std::string& tag);
+
+}  // namespace nvteste
