@@ -167,6 +167,10 @@ public:
     // PKCS#11 module of the certificate store (tokens and smart cards).
     std::string ModuloPKCS11 = ModuloPKCS11Padrao();
     TDFeSSLSelecionarCertificado OnSelecionarCertificado;
+    // Title and prompt of the selection dialog that fills OnSelecionarCertificado.
+    static constexpr const char* TituloSelecaoCertificado = "Selecione um Certificado";
+    static constexpr const char* PromptSelecaoCertificado =
+        "Selecione o Certificado que deseja utilizar:";
 
     static std::string ModuloPKCS11Padrao();
 

@@ -19,7 +19,9 @@ class TDFeWinCrypt : public TDFeOpenSSL {
     explicit TDFeWinCrypt(TDFeSSL& ssl);
     ~TDFeWinCrypt() override;
 
-    // For a token certificate: the token-backed key (logs in when needed).
+    // For a token certificate: the token-backed key, usable by OpenSSL (TLS included)
+    // while the certificate stays loaded. Logs in with Senha when the token asks for it;
+    // raises ENvDFeException when no PIN was given or the PIN is refused.
     EVP_PKEY* ChavePrivada() override;
 
     void CarregarCertificadoDeNumeroSerie() override;
