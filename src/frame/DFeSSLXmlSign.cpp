@@ -1,8 +1,6 @@
 // XML-signature back ends: the base (which supplies nothing), the MSXML stand-in and
 // the facade operations that hand signing, signature checks and schema validation to
 // the chosen back end.
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "frame/DFeSSL.h"
@@ -47,6 +45,7 @@ TDFeSSLXmlSignMsXml::TDFeSSLXmlSignMsXml(TDFeSSL& ssl) : TDFeSSLXmlSignClass(ssl
 // ---------------------------------------------------------------------------------
 
 void TDFeSSL::SetSSLXmlSignLib(TSSLXmlSignLib v) {
+    std::lock_guard trava(FTrava);
     if (v == FSSLXmlSignLib && FSSLXmlSignClass) return;
     switch (v) {
         case TSSLXmlSignLib::xsXmlSec:
@@ -99,13 +98,12 @@ std::string TDFeSSL::Assinar(const std::string& conteudoXML, const std::string& 
         FSSLXmlSignClass->Assinar(conteudoXML, docElement, infElement, signatureNode,
                                   selectionNamespaces, idSignature, atributoId);
     if (!declaracao.empty()) {
-        auto ini = assinado.find("<?xml");
-        if (ini == std::string::npos) {
+        if (assinado.rfind("<?xml", 0) != 0) {
             assinado.insert(0, declaracao);
         } else {
-            auto fim = assinado.find("?>", ini);
-            if (fim != std::string::npos && assinado.compare(ini, fim + 2 - ini, declaracao) != 0)
-                assinado.replace(ini, fim + 2 - ini, declaracao);
+            auto fim = assinado.find("?>");
+            if (fim != std::string::npos && assinado.compare(0, fim + 2, declaracao) != 0)
+                assinado.replace(0, fim + 2, declaracao);
         }
     }
     return assinado;
