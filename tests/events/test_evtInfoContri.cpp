@@ -376,9 +376,12 @@ TEST(EvtInfoContri, TamanhosForaDosLimitesViramAlertasENaoInterrompem) {
     ASSERT_TRUE(ev.GerarDocumento());
     const std::string todos = Alertas(ev);
     ASSERT_EQ(ev.Gerador.ListaDeAlertas.size(), 2u) << todos;
-    EXPECT_NE(todos.find("/cpfCtt() - Tamanho menor que o mínimo permitido"), std::string::npos)
+    EXPECT_NE(todos.find("/cpfCtt() - Tamanho menor que o mínimo permitido [5299822472]."),
+              std::string::npos)
         << todos;
-    EXPECT_NE(todos.find("/nmRazao() - Tamanho maior que o máximo permitido"), std::string::npos)
+    EXPECT_NE(todos.find("/nmRazao() - Tamanho maior que o máximo permitido [" +
+                         std::string(101, 'A') + "]."),
+              std::string::npos)
         << todos;
     EXPECT_EQ(Valor(ev.TextoXML, "cpfCtt"), "5299822472");
     EXPECT_EQ(Valor(ev.TextoXML, "nmRazao"), std::string(101, 'A'));
