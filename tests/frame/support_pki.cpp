@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace nv::teste_pki {
 
@@ -29,11 +30,24 @@ void GravarArquivo(const std::string& caminho, const std::string& dados) {
     if (!f) throw std::runtime_error("não gravou: " + caminho);
 }
 
+namespace {
+// Folders of this process, removed when it ends.
+struct PastasDoProcesso {
+    std::vector<std::filesystem::path> pastas;
+    ~PastasDoProcesso() {
+        std::error_code ec;
+        for (auto& p : pastas) std::filesystem::remove_all(p, ec);
+    }
+};
+PastasDoProcesso gPastas;
+}  // namespace
+
 std::string PastaTemporaria(const std::string& nome) {
     auto p = std::filesystem::path(NV_BINARY_DIR) / "tmp-testes" /
              (nome + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
+    gPastas.pastas.push_back(p);
     return p.string();
 }
 

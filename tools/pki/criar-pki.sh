@@ -32,8 +32,9 @@ fi
 mkdir -p "$1"
 OUT=$(cd "$1" && pwd -P)
 MARCA="$OUT/.nvreinf-pki"
-# Only ever wipe a folder this script made (or an empty one).
-if [ -n "$(ls -A "$OUT")" ] && [ ! -e "$MARCA" ]; then
+# Only ever wipe a folder this script made (or an empty one, or one holding nothing
+# but the ready mark of an earlier placeholder).
+if [ -n "$(ls -A "$OUT")" ] && [ ! -e "$MARCA" ] && [ "$(ls -A "$OUT")" != ".pronto" ]; then
     echo "A pasta $OUT não está vazia e não foi criada por este script; nada foi alterado." >&2
     exit 1
 fi
