@@ -6,6 +6,18 @@
 # TEST MATERIAL ONLY. Every PFX password and the token user PIN are "1234"; the token
 # SO-PIN is "12345678". The CA keys are written unencrypted beside their certificates.
 #
+# Files (fixed names, other work depends on them):
+#   ca-raiz.pem, ca-intermediaria.pem (+ -chave.pem), cadeia-ca.pem (intermediate, root)
+#   ecnpj.pfx, ecnpj.pem, ecnpj-chave.pem  e-CNPJ A1, CN "EMPRESA DEMONSTRACAO LTDA:<CNPJ>"
+#   ecpf.pfx, ecpf.pem                     e-CPF A1, CN "FULANO DE TAL:12345678909"
+#   cn-invalido.pfx/.pem                   CN digits with wrong check digits, CNPJ in the SAN
+#   cn-sem-documento.pfx/.pem              CN without ":", CPF only in the SAN (2.16.76.1.3.1)
+#   sem-documento.pfx/.pem, vencido.pfx/.pem (2020-2021), sem-chave.pfx, truncado.pfx
+#   servidor.pem (localhost certificate followed by the intermediate), servidor-chave.pem
+#   softhsm2.conf, tokens/, token-ecnpj.pem    token "NvReinf A3" with the A3 e-CNPJ (ID 01)
+#   token.env    SOFTHSM2_CONF, NV_PKCS11_MODULE (softhsm2 module), NV_TOKEN_URI,
+#                NV_TOKEN_PIN, NV_TOKEN_SERIE (serial of the token certificate, upper hex)
+#
 # Environment: NV_PKI_CNPJ (14 digits, default 11222333000181) is the company's CNPJ.
 # Runs again from scratch every time (a few seconds, no network); writes OUT_DIR/.pronto
 # last, so a folder with .pronto is complete.
