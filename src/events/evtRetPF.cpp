@@ -18,10 +18,10 @@ bool Preenchido(const std::string& s) {
 TevtRetPF::TevtRetPF(TNvDFe* componente) : TReinfEvento(componente) {}
 
 bool TevtRetPF::GerarDocumento() {
-    // Room for a usual event up front, so the buffer does not grow step by step.
-    std::size_t estimativa = 1536 + 96 * ideEstab.ideBenef.ideDep.Count();
+    // Room for a usual event (header, dependants, plain payments) in one allocation.
+    std::size_t estimativa = 640 + 80 * ideEstab.ideBenef.ideDep.Count();
     for (std::size_t i = 0; i < ideEstab.ideBenef.idePgto.Count(); ++i)
-        estimativa += 64 + 384 * ideEstab.ideBenef.idePgto[i].infoPgto.Count();
+        estimativa += 48 + 224 * ideEstab.ideBenef.idePgto[i].infoPgto.Count();
     Gerador.ArquivoFormatoXML.reserve(Gerador.ArquivoFormatoXML.size() + estimativa);
 
     return GerarDocumentoPadrao("evt4010PagtoBeneficiarioPF", "evtRetPF", ideContri, [this] {
