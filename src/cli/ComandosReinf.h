@@ -1,0 +1,26 @@
+#pragma once
+// The commands of `reinf`, run on a Reinf component set up from the options.
+#include <iosfwd>
+
+#include "cli/OpcoesReinf.h"
+#include "transmission/NvReinf.h"
+
+namespace nv::cli {
+
+// The component with the settings file (when given) and then the options applied;
+// without a settings file: the OpenSSL libraries, layout v2_01_02, the restricted
+// environment, the schemas beside the program, saving into --saida or the current
+// folder. Raises EUsoIncorreto for a bad layout name or a missing password variable.
+void Configurar(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& erros);
+
+// Each returns the exit status; results go to `saida`, messages to `erros`.
+int Assinar(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& saida, std::ostream& erros);
+int ValidarSchema(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& saida,
+                  std::ostream& erros);
+int ValidarAssinatura(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& saida,
+                      std::ostream& erros);
+int Carregar(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& saida, std::ostream& erros);
+int Certificado(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& saida,
+                std::ostream& erros);
+
+}  // namespace nv::cli

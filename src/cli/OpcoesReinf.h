@@ -1,0 +1,48 @@
+#pragma once
+// The command line of `reinf`: a command, its file arguments and the options that set up
+// the Reinf component (they override the settings file given with --ini).
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nv::cli {
+
+// Exit statuses.
+inline constexpr int kSucesso = 0;
+inline constexpr int kFalha = 1;  // the document, the certificate or a file failed
+inline constexpr int kUsoIncorreto = 2;
+
+struct TOpcoesReinf {
+    std::string Comando;
+    std::vector<std::string> Argumentos;
+    bool Ajuda = false;
+
+    std::optional<std::string> Ini;
+    std::optional<std::string> Pfx;
+    std::optional<std::string> SenhaEnv;  // name of the variable, never the password
+    std::optional<std::string> Pkcs11;
+    std::optional<std::string> Serie;
+    std::optional<std::string> Schemas;
+    std::optional<std::string> Versao;
+    std::optional<std::string> Ambiente;
+    std::optional<std::string> Saida;
+};
+
+// Bad usage: the message says what is wrong; the caller adds the usage text.
+class EUsoIncorreto : public std::exception {
+  public:
+    explicit EUsoIncorreto(std::string msg) : FMensagem(std::move(msg)) {}
+    const char* what() const noexcept override { return FMensagem.c_str(); }
+
+  private:
+    std::string FMensagem;
+};
+
+// Options may come before or after the command, as "--opcao VALOR" or "--opcao=VALOR";
+// "--" ends the options. Raises EUsoIncorreto for an unknown command or option, a
+// missing value, a value given twice, or the wrong number of arguments.
+TOpcoesReinf LerLinhaDeComando(int argc, const char* const argv[]);
+
+const char* TextoDeUso();
+
+}  // namespace nv::cli

@@ -1,0 +1,64 @@
+// reinf: the file and certificate tools of the desktop program on the command line.
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "cli/ComandosReinf.h"
+#include "cli/OpcoesReinf.h"
+
+namespace {
+
+// Messages keep their own line breaks, in the terminal's form.
+std::string ParaTerminal(std::string texto) {
+    std::string r;
+    r.reserve(texto.size());
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if (texto[i] == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n') continue;
+        r += texto[i];
+    }
+    while (!r.empty() && (r.back() == '\n' || r.back() == ' ')) r.pop_back();
+    return r;
+}
+
+int UsoIncorreto(const std::string& mensagem) {
+    std::cerr << "reinf: " << mensagem << "\n\n" << nv::cli::TextoDeUso();
+    return nv::cli::kUsoIncorreto;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace nv::cli;
+    TOpcoesReinf opcoes;
+    try {
+        opcoes = LerLinhaDeComando(argc, argv);
+    } catch (const EUsoIncorreto& e) {
+        return UsoIncorreto(e.what());
+    }
+    if (opcoes.Ajuda) {
+        std::cout << TextoDeUso();
+        return kSucesso;
+    }
+
+    try {
+        nv::TNvReinf reinf;
+        Configurar(reinf, opcoes, std::cerr);
+        if (opcoes.Comando == "assinar") return Assinar(reinf, opcoes, std::cout, std::cerr);
+        if (opcoes.Comando == "validar-schema")
+            return ValidarSchema(reinf, opcoes, std::cout, std::cerr);
+        if (opcoes.Comando == "validar-assinatura")
+            return ValidarAssinatura(reinf, opcoes, std::cout, std::cerr);
+        if (opcoes.Comando == "carregar") return Carregar(reinf, opcoes, std::cout, std::cerr);
+        if (opcoes.Comando == "certificado")
+            return Certificado(reinf, opcoes, std::cout, std::cerr);
+        return UsoIncorreto("Comando desconhecido: " + opcoes.Comando);
+    } catch (const EUsoIncorreto& e) {
+        return UsoIncorreto(e.what());
+    } catch (const std::exception& e) {
+        std::cerr << "reinf: " << ParaTerminal(e.what()) << "\n";
+        return kFalha;
+    } catch (...) {
+        std::cerr << "reinf: erro inesperado\n";
+        return kFalha;
+    }
+}
