@@ -1,0 +1,375 @@
+#include "events/ReinfEventos.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <climits>
+
+#include "frame/ConfiguracoesReinf.h"
+#include "frame/DFeXsLibXml2.h"
+#include "xml/Leitor.h"
+
+namespace nv {
+
+namespace {
+
+constexpr std::string_view kFimReinf = "</Reinf>";
+
+std::string SoDigitos(std::string_view s) {
+    std::string r;
+    for (char c : s)
+        if (c >= '0' && c <= '9') r += c;
+    return r;
+}
+
+bool Branco(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+std::string_view Aparado(std::string_view s) {
+    while (!s.empty() && Branco(s.front())) s.remove_prefix(1);
+    while (!s.empty() && Branco(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+TConfiguracoesReinf& ConfiguracoesReinf(TNvDFe* componente) {
+    auto* cfg =
+        componente ? dynamic_cast<TConfiguracoesReinf*>(&componente->Configuracoes()) : nullptr;
+    if (!cfg) throw ENvReinfException("Parâmetro ANvReinf precisa ser do tipo TNvReinf.");
+    return *cfg;
+}
+
+// Does the text hold the start tag of a Reinf document? Left over after the last
+// "</Reinf>", that is a document cut short.
+bool TemInicioDeDocumento(std::string_view texto) {
+    constexpr std::string_view abre = "<Reinf";
+    for (std::size_t p = texto.find(abre); p != std::string_view::npos;
+         p = texto.find(abre, p + 1)) {
+        const std::size_t depois = p + abre.size();
+        if (depois == texto.size()) return true;
+        const char c = texto[depois];
+        if (Branco(c) || c == '>' || c == '/') return true;
+    }
+    return false;
+}
+
+bool UTF8Valido(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t n;
+        unsigned minimo;
+        unsigned cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            n = 1, minimo = 0x80, cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2, minimo = 0x800, cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3, minimo = 0x10000, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size()) return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+void AnexarUTF8(std::string& r, unsigned cp) {
+    if (cp < 0x80) {
+        r += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        r += static_cast<char>(0xC0 | (cp >> 6));
+        r += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        r += static_cast<char>(0xE0 | (cp >> 12));
+        r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        r += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Windows-1252, the code page of files written by the older tools, to UTF-8. The five
+// unassigned codes keep their C1 code points.
+std::string Windows1252ParaUTF8(std::string_view s) {
+    static constexpr unsigned short k80a9F[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string r;
+    r.reserve(s.size() + s.size() / 8);
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x80 && c <= 0x9F)
+            AnexarUTF8(r, k80a9F[c - 0x80]);
+        else
+            AnexarUTF8(r, c);
+    }
+    return r;
+}
+
+std::string Aparar(std::string s) {
+    return std::string(Aparado(s));
+}
+
+// A document taken from a file must be one well-formed Reinf document holding an event
+// element this system knows, signed or not: a signed one is stored as it comes and would
+// otherwise reach the lot, where one broken document spoils all the others. The parse
+// reads nothing outside the text (no network, no external entity) and the text is UTF-8
+// whatever it declares. `posicao` goes in front of the message.
+void VerificarDocumento(const std::string& doc, const std::string& posicao) {
+    IniciarLibXml2();
+    std::string erro;
+    std::string raiz;
+    if (doc.size() > static_cast<std::size_t>(INT_MAX)) {
+        erro = "documento grande demais";
+    } else if (xmlParserCtxtPtr ctxt = xmlNewParserCtxt()) {
+        xmlDocPtr xml =
+            xmlCtxtReadMemory(ctxt, doc.data(), static_cast<int>(doc.size()), nullptr, "UTF-8",
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        if (!xml) {
+            const xmlError* e = xmlCtxtGetLastError(ctxt);
+            erro = e && e->message ? Aparar(e->message) : "texto ilegível";
+        } else {
+            // Reinf documents never carry a DTD; one here only brings entities.
+            if (xml->intSubset || xml->extSubset) erro = "declaração DOCTYPE não permitida";
+            xmlNodePtr r = xmlDocGetRootElement(xml);
+            raiz = r && r->name ? reinterpret_cast<const char*>(r->name) : "";
+            xmlFreeDoc(xml);
+        }
+        xmlFreeParserCtxt(ctxt);
+    } else {
+        erro = "sem memória para ler o documento";
+    }
+    if (!erro.empty()) throw ENvReinfException(posicao + "Documento Reinf malformado: " + erro);
+    if (raiz != "Reinf")
+        throw ENvReinfException(posicao + "O documento não é um documento Reinf (elemento raiz " +
+                                raiz + ").");
+    bool reconhecido = false;
+    TipoEventoPorXML(doc, reconhecido);
+    // Taking it for R-1000 would sign a foreign document as an event.
+    if (!reconhecido)
+        throw ENvReinfException(posicao + "Nenhum evento Reinf reconhecido no documento.");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// TReinfEventos
+
+TReinfEventos::TReinfEventos(TNvDFe* componente)
+    : FComponente(componente),
+      FR1000(componente),
+      FR1050(componente),
+      FR1070(componente),
+      FR2010(componente),
+      FR2020(componente),
+      FR2030(componente),
+      FR2040(componente),
+      FR2050(componente),
+      FR2055(componente),
+      FR2060(componente),
+      FR2070(componente),
+      FR2098(componente),
+      FR2099(componente),
+      FR3010(componente),
+      FR4010(componente),
+      FR4020(componente),
+      FR4040(componente),
+      FR4080(componente),
+      FR4099(componente),
+      FR9000(componente),
+      FListas{&FR1000, &FR1050, &FR1070, &FR2010, &FR2020, &FR2030, &FR2040,
+              &FR2050, &FR2055, &FR2060, &FR2070, &FR2098, &FR2099, &FR3010,
+              &FR4010, &FR4020, &FR4040, &FR4080, &FR4099, &FR9000} {
+    ConfiguracoesReinf(componente);
+}
+
+TReinfEventos::~TReinfEventos() = default;
+
+TReinfCollectionBase* TReinfEventos::Lista(TTipoEventoReinf tipo) const {
+    for (TReinfCollectionBase* l : FListas)
+        if (l->TipoEvento() == tipo) return l;
+    return nullptr;
+}
+
+int TReinfEventos::Count() const {
+    int n = 0;
+    for (const TReinfCollectionBase* l : FListas) n += l->Count();
+    return n;
+}
+
+void TReinfEventos::Limpar() {
+    for (TReinfCollectionBase* l : FListas) l->Clear();
+}
+
+void TReinfEventos::GerarEventos() {
+    for (TReinfCollectionBase* l : FListas)
+        for (int i = 0; i < l->Count(); ++i) l->Evento(i).GerarDocumento();
+}
+
+void TReinfEventos::AssinarEventos() {
+    for (TReinfCollectionBase* l : FListas) {
+        const std::string elemento = TipoEventoElemento(l->TipoEvento());
+        for (int i = 0; i < l->Count(); ++i) {
+            TReinfEvento& e = l->Evento(i);
+            e.DefinirXML(e.AssinarEvento(e.TextoXML, elemento));
+        }
+    }
+}
+
+void TReinfEventos::ValidarEventos() {
+    for (TReinfCollectionBase* l : FListas) {
+        if (l->TipoEvento() == TTipoEventoReinf::teR2070) continue;
+        const TReinfSchema schema = TipoEventoSchema(l->TipoEvento());
+        for (int i = 0; i < l->Count(); ++i) l->Evento(i).ValidarEvento(schema);
+    }
+}
+
+void TReinfEventos::SalvarArquivos(TGeradosCollection* gerados) {
+    TConfiguracoesReinf& cfg = ConfiguracoesReinf(FComponente);
+    std::string pasta = cfg.Arquivos().PathSalvar();
+    if (Aparado(pasta).empty()) {
+        pasta = cfg.Arquivos().PastaReinf(cfg.Geral().IdContribuinte);
+        if (pasta.empty() || pasta.back() != '/') pasta += '/';
+    }
+
+    for (TReinfCollectionBase* l : FListas) {
+        const std::string codigo = TipoEventoCodigo(l->TipoEvento());
+        for (int i = 0; i < l->Count(); ++i) {
+            TReinfEvento& e = l->Evento(i);
+            const std::string id = SoDigitos(e.Id);
+            const std::string nome = pasta + id + "-" + codigo + "-" + std::to_string(i);
+            // False only when the log handler took the error over: nothing was written.
+            if (!FComponente->GravarArquivo(nome + ".xml", e.TextoXML + "\r\n")) continue;
+            if (gerados) {
+                TGeradosCollectionItem& g = gerados->New();
+                g.TipoEvento = l->TipoEvento();
+                g.Caminho = nome;
+                g.TextoXML = e.TextoXML;
+                g.IdEvento = id;
+            }
+        }
+    }
+}
+
+bool TReinfEventos::CarregarXML(const std::string& xml) {
+    VerificarDocumento(xml, "");
+    bool reconhecido = false;
+    const TTipoEventoReinf tipo = TipoEventoPorXML(xml, reconhecido);
+
+    if (TReinfCollectionBase* lista = Lista(tipo)) {
+        TReinfEvento& evento = lista->NovoEvento();
+        try {
+            evento.DefinirXML(xml);
+            // A document that comes signed is only stored; its Id still names its file.
+            if (evento.Id.empty()) {
+                TLeitor leitor;
+                leitor.Grupo = evento.TextoXML;
+                evento.Id = leitor.LerAtributo("id=");
+            }
+        } catch (...) {
+            lista->Delete(lista->Count() - 1);
+            throw;
+        }
+    }
+    return Count() > 0;
+}
+
+bool TReinfEventos::CarregarIni(const std::string& ini) {
+    (void)ini;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------
+// TEventos
+
+TEventos::TEventos(TNvDFe* componente) : FReinfEventos(componente) {}
+
+TEventos::~TEventos() = default;
+
+void TEventos::Limpar() {
+    FReinfEventos.Limpar();
+    FGerados.Clear();
+}
+
+void TEventos::Processar() {
+    GerarEventos();
+    AssinarEventos();
+    ValidarEventos();
+}
+
+void TEventos::SalvarArquivos() {
+    FGerados.Clear();
+    FReinfEventos.SalvarArquivos(&FGerados);
+}
+
+bool TEventos::CarregarArquivo(const std::string& caminho, bool xml) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(caminho, ec))
+        throw ENvDFeException("Não foi possível ler o arquivo " + caminho + ": é uma pasta");
+    std::ifstream arquivo(caminho, std::ios::binary);
+    if (!arquivo) {
+        const int e = errno;
+        throw ENvDFeException("Não foi possível ler o arquivo " + caminho + ": " +
+                              std::strerror(e));
+    }
+    std::string texto((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
+    if (arquivo.bad()) throw ENvDFeException("Não foi possível ler o arquivo " + caminho);
+
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (texto.compare(0, bom.size(), bom) == 0) texto.erase(0, bom.size());
+    if (!UTF8Valido(texto)) texto = Windows1252ParaUTF8(texto);
+
+    return xml ? CarregarTexto(texto) : CarregarIni(texto);
+}
+
+bool TEventos::CarregarTexto(const std::string& texto) {
+    // Cut and check the whole text first, so that a bad document found further on
+    // refuses the text before any of it is loaded or saved.
+    std::vector<std::string_view> documentos;
+    std::string_view resto = Aparado(texto);
+    for (std::size_t p = resto.find(kFimReinf); p != std::string_view::npos;
+         p = resto.find(kFimReinf)) {
+        documentos.push_back(resto.substr(0, p + kFimReinf.size()));
+        resto = Aparado(resto.substr(p + kFimReinf.size()));
+    }
+    if (TemInicioDeDocumento(resto))
+        throw ENvReinfException(
+            documentos.empty()
+                ? "Documento Reinf incompleto: o texto termina antes de \"</Reinf>\"."
+                : "O último documento Reinf do texto está incompleto: o texto termina antes "
+                  "de \"</Reinf>\".");
+    if (documentos.empty()) throw ENvReinfException("O texto não contém nenhum documento Reinf.");
+    for (std::size_t i = 0; i < documentos.size(); ++i)
+        VerificarDocumento(std::string(documentos[i]),
+                           "Documento " + std::to_string(i + 1) + " do texto: ");
+
+    bool resultado = false;
+    for (std::string_view doc : documentos) {
+        resultado = FReinfEventos.CarregarXML(std::string(doc));
+        SalvarArquivos();
+    }
+    return resultado;
+}
+
+bool TEventos::CarregarIni(const std::string& ini) {
+    return FReinfEventos.CarregarIni(ini);
+}
+
+}  // namespace nv
