@@ -161,8 +161,13 @@ bool TConfiguracoesPrograma::Ler(const std::string& caminho) {
 }
 
 void TConfiguracoesPrograma::Gravar(const std::string& caminho) const {
+    // What the file holds beyond this model is kept, so a file that is there but cannot
+    // be read is not replaced.
     TArquivoIni ini;
-    ini.Carregar(caminho);
+    std::error_code ec;
+    if (!ini.Carregar(caminho) && fs::exists(caminho, ec))
+        throw ENvException("O arquivo de configurações \"" + caminho +
+                           "\" não pôde ser lido e não foi substituído.");
     const TProtecaoSegredo protecao(ArquivoChave);
 
     const auto& c = Certificado;
@@ -213,7 +218,6 @@ void TConfiguracoesPrograma::Gravar(const std::string& caminho) const {
     ini.EscreverTexto(kArquivos, "PathEvento", a.PathEvento);
 
     const fs::path pasta = fs::path(caminho).parent_path();
-    std::error_code ec;
     if (!pasta.empty() && !fs::exists(pasta, ec)) {
         fs::create_directories(pasta, ec);
         if (ec)

@@ -303,6 +303,26 @@ TEST_F(Configuracoes, GravarSemChaveUtilizavelNaoTocaNoArquivo) {
     EXPECT_EQ(Ler(ini), antes);
 }
 
+TEST_F(Configuracoes, ArquivoQueNaoPodeSerLidoNaoESubstituido) {
+    TConfiguracoesPrograma c(pastaPrograma);
+    fs::create_directory(ini);  // a folder where the file should be
+    EXPECT_THROW(c.Gravar(ini.string()), ENvException);
+    EXPECT_TRUE(fs::is_directory(ini));
+    fs::remove(ini);
+    if (::geteuid() != 0) {
+        Escrever(ini, "[Banco]\nServidor=oracle.local\n");
+        ::chmod(ini.c_str(), 0200);
+        try {
+            c.Gravar(ini.string());
+            ADD_FAILURE() << "gravou por cima de um arquivo que não leu";
+        } catch (const ENvException& e) {
+            EXPECT_NE(std::string(e.what()).find("não pôde ser lido"), std::string::npos);
+        }
+        ::chmod(ini.c_str(), 0600);
+        EXPECT_EQ(Ler(ini), "[Banco]\nServidor=oracle.local\n");
+    }
+}
+
 TEST_F(Configuracoes, GravarCriaAPastaDoArquivo) {
     TConfiguracoesPrograma c(pastaPrograma);
     const fs::path outro = base / "xdg" / "efd-reinf" / "reinf.ini";
