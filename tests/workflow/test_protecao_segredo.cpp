@@ -11,6 +11,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "frame/Base64.h"
 #include "workflow/ProtecaoSegredo.h"
@@ -255,4 +257,31 @@ TEST_F(Protecao, ArquivoDeChaveExplicito) {
     EXPECT_TRUE(
         TProtecaoSegredo(outra.string()).Desproteger(protegido, "Certificado.Senha", texto, erro));
     EXPECT_EQ(texto, kSegredo);
+}
+
+// Programs starting together end with one key: whatever each of them protected opens
+// with the key that stayed.
+TEST_F(Protecao, ChaveCriadaAoMesmoTempoPorVarios) {
+    constexpr int kQuantos = 8;
+    std::vector<std::string> protegidos(kQuantos);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kQuantos; ++i)
+        threads.emplace_back([&, i] {
+            protegidos[static_cast<std::size_t>(i)] =
+                TProtecaoSegredo().Proteger("segredo " + std::to_string(i), "Certificado.Senha");
+        });
+    for (auto& t : threads) t.join();
+    int arquivos = 0;
+    for (const auto& e : fs::directory_iterator(pasta)) {
+        (void)e;
+        ++arquivos;
+    }
+    EXPECT_EQ(arquivos, 1);  // the key, no temporary file left
+    for (int i = 0; i < kQuantos; ++i) {
+        std::string texto, erro;
+        EXPECT_TRUE(TProtecaoSegredo().Desproteger(protegidos[static_cast<std::size_t>(i)],
+                                                   "Certificado.Senha", texto, erro))
+            << erro;
+        EXPECT_EQ(texto, "segredo " + std::to_string(i));
+    }
 }
