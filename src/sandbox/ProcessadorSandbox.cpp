@@ -200,8 +200,11 @@ void TProcessador::AnalisarEvento(xmlDoc* lote, xmlNode* evento, const TContribu
 }
 
 void TProcessador::Registrar(TEventoAnalisado& e, std::int64_t lote, bool familia2,
-                             const std::string& protocolo, std::int64_t recebidoMs) {
-    TContribuinte c = e.Contribuinte.Valido() ? e.Contribuinte : TContribuinte{"1", "00000000"};
+                             const std::string& protocolo, std::int64_t recebidoMs,
+                             const TContribuinte& doLote) {
+    const TContribuinte c = e.Contribuinte.Valido() ? e.Contribuinte
+                            : doLote.Valido()       ? doLote
+                                                    : TContribuinte{"1", "00000000"};
     TEventoGravado g;
     g.Lote = lote;
     g.Ordem = e.Ordem;
@@ -306,7 +309,7 @@ TResposta TProcessador::ReceberLote2(const std::string& tipoConteudo, const std:
             TEventoAnalisado e;
             e.Ordem = ++ordem;
             AnalisarEvento(doc.get(), ev, &doLote, e);
-            Registrar(e, seq, true, protocolo, agora);
+            Registrar(e, seq, true, protocolo, agora, resp);
         }
         FBanco.Confirmar();
     } catch (const std::exception& ex) {
@@ -485,7 +488,7 @@ TResposta TProcessador::ReceberLote1(xmlDoc* doc, xmlNode* operacao, const TCham
                 e.Ordem = ++ordem;
                 AnalisarEvento(doc, ev, primeiro ? &*primeiro : nullptr, e);
                 if (!primeiro && e.Contribuinte.Valido()) primeiro = e.Contribuinte;
-                Registrar(e, seqLote, false, "", agora);
+                Registrar(e, seqLote, false, "", agora, primeiro ? *primeiro : contribLote);
                 todos = todos && e.Aceito();
                 retornos.emplace_back(e.IdLote, e.Retorno);
             }

@@ -50,7 +50,8 @@ class TProcessador {
     void AnalisarEvento(xmlDoc* lote, xmlNode* evento, const TContribuinte* esperado,
                         TEventoAnalisado& e);
     void Registrar(TEventoAnalisado& e, std::int64_t lote, bool familia2,
-                   const std::string& protocolo, std::int64_t recebidoMs);
+                   const std::string& protocolo, std::int64_t recebidoMs,
+                   const TContribuinte& doLote);
     TResposta ReceberLote1(xmlDoc* doc, xmlNode* operacao, const TChamador& quem);
     TResposta ConsultarFechamento1(xmlNode* operacao, const std::string& nomeOperacao,
                                    const TChamador& quem);

@@ -239,6 +239,7 @@ int TServidorSandbox::Iniciar() {
         throw std::runtime_error(erro);
     }
     s.Http->set_keep_alive_timeout(1);
+    s.Http->set_tcp_nodelay(true);
     s.Http->set_read_timeout(10, 0);
     s.Http->set_payload_max_length(32u * 1024u * 1024u);
     auto tratar = [&s](const httplib::Request& req, httplib::Response& res) { s.Tratar(req, res); };
