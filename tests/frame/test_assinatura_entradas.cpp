@@ -238,15 +238,23 @@ TEST_F(Entradas, BombasDeEntidadesSaoRecusadas) {
 }
 
 TEST_F(Entradas, DocumentoDeDezenasDeMegabytes) {
-    // About 30 MB of contacts inside the signed element.
+    // About 30 MB of contacts inside the signed element (3 MB under the sanitizers,
+    // which make the same work some fifty times slower).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kContatos = 26000;
+    constexpr std::size_t kMinimo = 3u * 1000 * 1000;
+#else
+    constexpr int kContatos = 260000;
+    constexpr std::size_t kMinimo = 30u * 1000 * 1000;
+#endif
     std::string grande;
     const std::string contato =
         "<softHouse><cnpjSoftHouse>11222333000181</cnpjSoftHouse><nmRazao>Software House de "
         "Teste</nmRazao><nmCont>Fulano</nmCont></softHouse>";
-    grande.reserve(contato.size() * 260000);
-    for (int i = 0; i < 260000; ++i) grande += contato;
+    grande.reserve(contato.size() * kContatos);
+    for (int i = 0; i < kContatos; ++i) grande += contato;
     const std::string xml = Trocar(r1000, "</contato>", "</contato>" + grande);
-    ASSERT_GT(xml.size(), 30u * 1000 * 1000);
+    ASSERT_GT(xml.size(), kMinimo);
 
     const std::string assinado = ssl.Assinar(xml, "Reinf", "evtInfoContri", "", "", "", "id");
     EXPECT_GT(assinado.size(), xml.size());
