@@ -7,6 +7,23 @@
 //        /ConsultasReinf.svc).
 // Lots and events are checked against the official XSDs of the schema folder, event
 // signatures with libxmlsec1; the answers are the documents the real services return.
+//
+// The client must present a certificate issued by one of the --ca files (give the root
+// and the intermediates, or let the client send its chain). The TLS handshake accepts
+// any certificate; each request is then answered 496 (no certificate) or 495 (not
+// trusted, expired...) with a plain-text body, before anything is read or recorded.
+//
+// Protocols: "2.AAAAMM.NNNNNNNNNNNNNNNNNNN" (19-digit lot number of the database, at most
+// the 28 characters of protocoloEnvio). Receipts: "NNNNNN-CCCC-AAMM-DD" (event number,
+// event code, period, check). 1.x delivery protocols (nrProtEntr): "2.AAAAMM." and a
+// 40-digit event number (49 characters).
+//
+// Occurrence codes: MS0020 lot with DOCTYPE, MS0021 lot outside its XSD, MS0022 more
+// than 50 events, MS0023 malformed protocol, MS0024 unknown protocol, MS0025 SOAP body
+// without the lot, MS0030 namespace without a published XSD, MS0031 event outside its
+// XSD, MS0040 signature missing, not referencing the event or not matching, MS0041
+// signer certificate missing or not trusted, MS0050 contributor other than the lot's,
+// MS0060 event Id already accepted, MS0070 unknown event kind.
 #include <memory>
 #include <string>
 #include <vector>

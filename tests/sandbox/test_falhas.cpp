@@ -38,14 +38,15 @@ TEST(Falhas, Modo500DevolveCdResposta99OuFalhaSoap) {
 }
 
 TEST(Falhas, ModoLentoPassaDoTempoDoClienteEDepoisResponde) {
-    TSandbox s(Falha(TFalha::Lento, 2));
+    TSandbox s(Falha(TFalha::Lento, 1));
     const std::string lote = Lote2({EventoAssinado("evtInfoContri", IdEvento(1))});
-    TRespostaHttp r = s.Pedir("POST", "/recepcao/lotes", lote, "application/xml", {"--max-time 1"});
+    TRespostaHttp r =
+        s.Pedir("POST", "/recepcao/lotes", lote, "application/xml", {"--max-time 0.5"});
     EXPECT_EQ(r.rc, 28) << "curl must time out: " << r.erro;
 
     const auto inicio = std::chrono::steady_clock::now();
     r = s.ConsultarLote2("2.202601.0000000000000000999");
-    EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(1900));
+    EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(950));
     EXPECT_EQ(r.status, 404) << r.erro;
 }
 
