@@ -39,6 +39,15 @@ inline std::string Fixture(const std::string& nome) {
     return LerArquivo(p);
 }
 
+// The text with the first occurrence of `de` replaced; a missing `de` fails the test, so
+// that a fixture change cannot silently turn a case into a no-op.
+inline std::string Trocar(std::string t, const std::string& de, const std::string& para) {
+    const std::size_t p = t.find(de);
+    EXPECT_NE(p, std::string::npos) << de;
+    if (p != std::string::npos) t.replace(p, de.size(), para);
+    return t;
+}
+
 // A folder of its own, removed with the object.
 class TPastaTemp {
   public:

@@ -26,13 +26,6 @@ TLido Ler(const std::string& texto) {
     return l;
 }
 
-std::string Trocar(std::string t, const std::string& de, const std::string& para) {
-    const std::size_t p = t.find(de);
-    EXPECT_NE(p, std::string::npos) << de;
-    if (p != std::string::npos) t.replace(p, de.size(), para);
-    return t;
-}
-
 TDataHora DH(int a, int m, int d, int h, int mi, int s) {
     return TDataHora::Criar(a, m, d, h, mi, s);
 }

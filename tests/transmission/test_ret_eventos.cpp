@@ -22,13 +22,6 @@ std::unique_ptr<TevtRet> Ler(const std::string& texto, bool* ok = nullptr) {
     return r;
 }
 
-std::string Trocar(std::string t, const std::string& de, const std::string& para) {
-    const std::size_t p = t.find(de);
-    EXPECT_NE(p, std::string::npos) << de;
-    if (p != std::string::npos) t.replace(p, de.size(), para);
-    return t;
-}
-
 TEST(EvtRet, CabecalhoStatusERecibo2_01_02) {
     bool ok = false;
     const std::string texto = Fixture("evtRet_v2_01_02_completo.xml");
