@@ -11,6 +11,7 @@ TNvReinf::TNvReinf()
     SSL().NameSpaceURI = GetNameSpaceURI();
     SSL().SSLDgst = TSSLDgst::dgstSHA256;
     FEventos = std::make_unique<TEventos>(this);
+    FWebServices = std::make_unique<TWebServices>(*this);
 }
 
 TNvReinf::~TNvReinf() = default;
@@ -32,6 +33,24 @@ void TNvReinf::ProcessarEventos() {
     }
     // Save errors have been offered to the log by the file writer itself.
     if (Configuracoes().Geral().Salvar) FEventos->SalvarArquivos();
+}
+
+bool TNvReinf::TransmitirLote() {
+    FWebServices->EnvioLote().Limpar();
+    return FWebServices->EnviarLote();
+}
+
+bool TNvReinf::ConsultarProtocolo(const std::string& protocolo) {
+    return FWebServices->ConsultarLote(protocolo);
+}
+
+std::string TNvReinf::LerURL(const std::string& servico, double versao) {
+    if (!FServicos.Carregado()) {
+        TWebServicesConf& ws = Configuracoes().WebServices();
+        ws.Params = LerLinhasServicos(Configuracoes().Arquivos().IniServicos());
+        FServicos.Carregar(ws.Params);
+    }
+    return FServicos.LerURL(SecaoServicos(Configuracoes().WebServices().Ambiente), servico, versao);
 }
 
 }  // namespace nv

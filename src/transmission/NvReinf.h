@@ -9,7 +9,10 @@
 
 #include "events/ReinfEventos.h"
 #include "frame/ConfiguracoesReinf.h"
+#include "frame/DFeWebService.h"
 #include "frame/NvDFe.h"
+#include "transmission/ReinfWebServices.h"
+#include "transmission/ServicosReinf.h"
 #include "xml/ConversaoReinf.h"
 
 namespace nv {
@@ -61,8 +64,32 @@ class TNvReinf : public TNvDFe {
     // and raised unless the handler marks it handled (nothing is saved then).
     void ProcessarEventos();
 
+    // Sends the generated events as lots (the services take at most 50 events per lot
+    // in 2.x, 100 in 1.x: a larger batch goes as consecutive lots in container order)
+    // and reads each answer; WebServices().Lotes() holds one result per lot. Failures
+    // raise (after "ERRO: " + message went to OnGerarLog).
+    bool TransmitirLote();
+    // Consults the lot of `protocolo`; the answer is read into the Consultar call's
+    // return objects. Failures raise.
+    bool ConsultarProtocolo(const std::string& protocolo);
+    TWebServices& WebServices() { return *FWebServices; }
+
+    // Address of a service for the configured environment and the layout number
+    // `versao`, from the service table (loaded at the first lookup: the IniServicos file
+    // when it exists and is not empty, else the built-in table; its lines go to
+    // WebServices.Params).
+    std::string LerURL(const std::string& servico, double versao);
+    // Forgets the loaded table, so that the next lookup loads it again.
+    void RecarregarServicos() { FServicos.Limpar(); }
+
+    // Shows a text to the user: log texts marked "show" when WebServices.Visualizar is
+    // on (the window's message box). Unset: nothing is shown.
+    TDFeExibirMensagem OnExibirMensagem;
+
   private:
     std::unique_ptr<TEventos> FEventos;
+    TServicosReinf FServicos;
+    std::unique_ptr<TWebServices> FWebServices;
     TSituacaoReinf FSituacao = TSituacaoReinf::srOcioso;
 };
 
