@@ -342,3 +342,64 @@ TEST(Recepcao2x, MetodoOuCaminhoErrado) {
     EXPECT_EQ(s.Pedir("GET", "/WsREINF/RecepcaoLoteReinf.svc").status, 405);
     EXPECT_EQ(s.Pedir("GET", "/nao/existe").status, 404);
 }
+
+TEST(Recepcao2x, MesmoEventoDuasVezesNoLoteSoOPrimeiroEhAceito) {
+    TSandbox s;
+    const std::string e = SemDeclaracao(EventoAssinado("evtInfoContri", IdEvento(1)));
+    std::string lote = Lote2({});
+    lote.insert(lote.find("</eventos>"),
+                "<evento Id=\"IDa\"> " + e + "</evento><evento Id=\"IDb\"> " + e + "</evento>");
+    TRespostaHttp r = s.EnviarLote2(lote);
+    ASSERT_EQ(r.status, 201) << r.corpo;
+    auto retornos = RetornosEventos2(s.ConsultarLote2(Protocolo(r)).corpo);
+    ASSERT_EQ(retornos.size(), 2u);
+    EXPECT_EQ(retornos[0].first, "IDa");
+    EXPECT_EQ(Campo(retornos[0].second, "cdRetorno"), "0");
+    EXPECT_EQ(retornos[1].first, "IDb");
+    EXPECT_EQ(Campo(retornos[1].second, "codResp"), "MS0060");
+}
+
+TEST(Recepcao2x, EntradasHostisNaoDerrubamOServidor) {
+    TSandbox s;
+    const std::string ns =
+        "http://www.reinf.esocial.gov.br/schemas/envioLoteEventosAssincrono/v1_00_00";
+    std::string profundo = "<Reinf xmlns=\"" + ns + "\">";
+    for (int i = 0; i < 5000; ++i) profundo += "<a>";
+    std::string bomba = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">";
+    for (int i = 1; i < 10; ++i)
+        bomba += "<!ENTITY " + std::string(1, static_cast<char>('a' + i)) + " \"" +
+                 std::string(10, '&') + "\">";  // deliberately malformed references too
+    bomba += "]><Reinf xmlns=\"" + ns + "\">&j;</Reinf>";
+    struct {
+        const char* nome;
+        std::string corpo;
+        int status;
+    } casos[] = {
+        {"aninhamento profundo", profundo, 415},
+        {"entidades em DOCTYPE", bomba, 422},
+        {"UTF-8 inválido", "<Reinf xmlns=\"" + ns + "\">\xff\xfe</Reinf>", 415},
+        {"corpo vazio", " ", 415},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TRespostaHttp r = s.EnviarLote2(c.corpo);
+        EXPECT_EQ(r.status, c.status) << r.corpo.substr(0, 300) << r.erro;
+    }
+    // An event that breaks its XSD in many places gets a bounded list of occurrences.
+    std::string ruim =
+        EventoAssinado("evtServTom", IdEvento(1), "11222333", "2026-01", [](std::string& x) {
+            std::string nfs = x.substr(x.find("<nfs>"), x.find("</nfs>") + 6 - x.find("<nfs>"));
+            std::string estragada = nfs;
+            estragada.replace(estragada.find("<serie>1</serie>"), 16, "<serie></serie><lixo/>");
+            for (int i = 0; i < 30; ++i) x.insert(x.find("<nfs>"), estragada);
+        });
+    TRespostaHttp r = s.EnviarLote2(Lote2({ruim}));
+    ASSERT_EQ(r.status, 201) << r.corpo;
+    std::string doc = RetornosEventos2(s.ConsultarLote2(Protocolo(r)).corpo).at(0).second;
+    std::size_t n = Campos(doc, "codResp").size();
+    EXPECT_GE(n, 1u);
+    EXPECT_LE(n, 12u) << doc;
+    EXPECT_TRUE(XsdAceita(doc, "evtTotal-v2_01_02.xsd"));
+    // Still serving.
+    EXPECT_EQ(s.ConsultarLote2("2.202601.0000000000000000999").status, 404);
+}
