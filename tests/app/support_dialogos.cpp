@@ -1,0 +1,43 @@
+#include "support_dialogos.h"
+
+#include "app/Dialogos.h"
+#include "app/NotaAutor.h"
+
+namespace nv::app::teste {
+
+TCapturaDialogos::TCapturaDialogos() {
+    TDialogos::Mensagem = [this](QWidget*, const QString& t) { Mensagens << t; };
+    TDialogos::Erro = [this](QWidget*, const QString& t) { Erros << t; };
+    TDialogos::Confirmar = [this](QWidget*, const QString& t) {
+        Perguntas << t;
+        return RespostaConfirmar;
+    };
+    TDialogos::Entrada = [this](QWidget*, const QString& titulo, const QString& rotulo,
+                                QString& valor) {
+        Perguntas << titulo + QLatin1Char('|') + rotulo;
+        if (EntradaAceita) valor = TextoEntrada;
+        return EntradaAceita;
+    };
+    TDialogos::AbrirArquivo = [this](QWidget*, const QString& titulo, const QString& pasta,
+                                     const QString&, const QString&) {
+        TitulosArquivo << titulo;
+        PastasIniciais << pasta;
+        return ArquivosEscolhidos.isEmpty() ? QString() : ArquivosEscolhidos.takeFirst();
+    };
+    TDialogos::EscolherPasta = [this](QWidget*, const QString& pasta) {
+        PastasIniciais << pasta;
+        return PastaEscolhida;
+    };
+    TDialogos::Bipe = [this] { ++Bipes; };
+    TGatilhoAutor::AbrirNota = [this](QWidget*) { ++NotasAbertas; };
+}
+
+TCapturaDialogos::~TCapturaDialogos() {
+    TDialogos::Restaurar();
+    TGatilhoAutor::AbrirNota = [](QWidget* dono) {
+        TNotaAutor nota(dono);
+        nota.exec();
+    };
+}
+
+}  // namespace nv::app::teste
