@@ -191,10 +191,6 @@ void TDFeSSL::SetSSLCryptLib(TSSLCryptLib v) {
     FSSLCryptLib = v;
 }
 
-void TDFeSSL::SetSSLHttpLib(TSSLHttpLib v) {
-    FSSLHttpLib = v;
-}
-
 // --- sources
 
 void TDFeSSL::SetArquivoPFX(const std::string& v) {

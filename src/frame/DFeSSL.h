@@ -4,6 +4,7 @@
 // validation, each delegated to a back end chosen by the settings.
 #include <openssl/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,8 @@ struct TDadosCertificado {
 using TListaCertificados = std::vector<TDadosCertificado>;
 
 class TDFeSSL;
+class TDFeSSLHttpClass;
+struct TParametrosHttp;
 
 // Crypto back end: certificate and private key.
 class TDFeSSLCryptClass {
@@ -230,6 +233,34 @@ public:
     // Serialises the requests made through one facade.
     std::recursive_mutex& Trava() { return FTrava; }
 
+    // --- transport
+    // The HTTP back end of SSLHttpLib (created when first needed).
+    TDFeSSLHttpClass& SSLHttpClass();
+    // Posts `conteudo` (a GET when it is empty) to `url` over the HTTP back end, with
+    // the certificate as client certificate when UseCertificateHTTP is on; returns the
+    // answer body. An empty `mimeType` becomes "application/soap+xml; charset=utf-8".
+    // With `checarStatusHttp` an HTTP status outside 200-202 is a failure.
+    std::string Enviar(std::string& conteudo, const std::string& url,
+                       const std::string& soapAction, std::string mimeType = "",
+                       const std::string& autorizacao = "", bool checarStatusHttp = true);
+    // The body of an HTTP GET of `url`, without client certificate and without checking
+    // the status (read it from HttpResultCode).
+    std::string BaixarURL(const std::string& url);
+    // Codes and answer body of the last exchange, also when it failed.
+    int HttpResultCode() const { return FHttpResultCode; }
+    int InternalErrorCode() const { return FInternalErrorCode; }
+    const std::string& RespostaHttp() const { return FRespostaHttp; }
+    // Everything a back end takes from the facade for one request, copied (the client
+    // certificate and key by reference count), so that a request may outlive the facade.
+    TParametrosHttp ParametrosHttp(bool comCertificado);
+    // Workers of TimeOutPorThread still running in this process (abandoned ones too).
+    static int EnviosEmAndamento();
+
+    // PEM file of CA certificates trusted for the servers in addition to the system's.
+    std::string CAServidor;
+    // Largest answer body taken; a larger answer fails.
+    std::size_t TamanhoMaximoResposta = 64 * 1024 * 1024;
+
 private:
     TSSLCryptLib FSSLCryptLib = TSSLCryptLib::cryNone;
     TSSLHttpLib FSSLHttpLib = TSSLHttpLib::httpNone;
@@ -240,6 +271,12 @@ private:
     std::vector<unsigned char> FSenha, FProxyPass;  // protected forms
     std::vector<unsigned char> FChave;              // per-facade random key
     std::recursive_mutex FTrava;
+    // Transport: shared, so that a worker thread never depends on the facade's life.
+    std::shared_ptr<TDFeSSLHttpClass> FSSLHttpClass;
+    std::shared_ptr<std::mutex> FTravaEnvio = std::make_shared<std::mutex>();
+    int FHttpResultCode = 0;
+    int FInternalErrorCode = 0;
+    std::string FRespostaHttp;
 };
 
 }  // namespace nv
