@@ -32,7 +32,6 @@ std::string ArquivoDadosPadrao() {
     std::filesystem::path pasta = std::filesystem::temp_directory_path(ec);
     if (ec) pasta = "/tmp";
     pasta /= "nvreinf-sandbox-" + std::to_string(::getuid());
-    std::filesystem::create_directories(pasta, ec);
     return (pasta / "sandbox.sqlite").string();
 }
 

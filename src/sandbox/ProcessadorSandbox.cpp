@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <regex>
 
@@ -97,10 +98,20 @@ std::string LocalDoErro(const TErroXsd& e) {
 
 }  // namespace
 
+namespace {
+std::string ArquivoDados(const TConfiguracao& c) {
+    if (!c.Dados.empty()) return c.Dados;
+    std::string arquivo = ArquivoDadosPadrao();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(arquivo).parent_path(), ec);
+    return arquivo;
+}
+}  // namespace
+
 TProcessador::TProcessador(const TConfiguracao& config)
     : FConfig(config),
       FSchemas(config.Schemas),
-      FBanco(config.Dados.empty() ? ArquivoDadosPadrao() : config.Dados),
+      FBanco(ArquivoDados(config)),
       FVerificador(LerCertificadosDer(config.CAs)),
       FAssinador(config.Certificado, config.Chave) {
     Agora = [] {
