@@ -182,6 +182,14 @@ int ExecutarComando(const std::vector<std::string>& args) {
     sigaddset(&sinais, SIGINT);
     sigaddset(&sinais, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &sinais, &antes);
+    // An ignored signal is discarded even while blocked (a background job of a script
+    // starts with SIGINT ignored): a handler of our own keeps it pending for sigwait.
+    struct sigaction nada {
+    }, antesInt{}, antesTerm{};
+    nada.sa_handler = [](int) {};
+    sigemptyset(&nada.sa_mask);
+    sigaction(SIGINT, &nada, &antesInt);
+    sigaction(SIGTERM, &nada, &antesTerm);
     int rc = 0;
     try {
         TServidorSandbox servidor(c);
@@ -195,6 +203,8 @@ int ExecutarComando(const std::vector<std::string>& args) {
         std::cerr << "Não foi possível iniciar o sandbox: " << ex.what() << std::endl;
         rc = 1;
     }
+    sigaction(SIGINT, &antesInt, nullptr);
+    sigaction(SIGTERM, &antesTerm, nullptr);
     pthread_sigmask(SIG_SETMASK, &antes, nullptr);
     return rc;
 }

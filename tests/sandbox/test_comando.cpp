@@ -61,11 +61,17 @@ struct TFilho {
         while (::read(saida, &c, 1) == 1 && c != '\n') r += c;
         return r;
     }
+    // Exit code, or -2 when the child did not end within 10 s (it is then killed).
     int Esperar() {
         int st = 0;
-        ::waitpid(pid, &st, 0);
-        pid = -1;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        for (int i = 0; i < 1000; ++i) {
+            if (::waitpid(pid, &st, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -2;
     }
 };
 
@@ -177,6 +183,21 @@ TEST(Comando, FalhaAoIniciarTerminaComCodigo1) {
             ::testing::internal::GetCapturedStderr().find("Não foi possível iniciar o sandbox"),
             std::string::npos);
     }
+}
+
+TEST(Comando, ParaComSigintMesmoQuandoOSinalChegaIgnorado) {
+    TPastaTemp pasta;
+    // As for a background job of a shell script, which starts with SIGINT ignored.
+    struct sigaction ignorar {
+    }, antes{};
+    ignorar.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignorar, &antes);
+    TFilho filho(Mais(Basicos(), {"--dados", pasta.Arquivo("d.sqlite")}));
+    sigaction(SIGINT, &antes, nullptr);
+    ASSERT_GT(filho.pid, 0);
+    ASSERT_NE(filho.Linha().find("ouvindo em https://127.0.0.1:"), std::string::npos);
+    ASSERT_EQ(::kill(filho.pid, SIGINT), 0);
+    EXPECT_EQ(filho.Esperar(), 0);
 }
 
 TEST(Comando, AnunciaAPortaServeEParaComSigterm) {
