@@ -277,6 +277,7 @@ private:
     int FHttpResultCode = 0;
     int FInternalErrorCode = 0;
     std::string FRespostaHttp;
+    void GuardarResultado(const TDFeSSLHttpClass& http);
 };
 
 }  // namespace nv

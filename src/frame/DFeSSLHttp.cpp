@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -251,11 +252,19 @@ CURLcode AjustarTimeouts(TEstadoCurl& e, int ms) {
 }
 
 // The configured proxy, else the standard proxy variables (read by libcurl).
+// `semProxy` lists hosts always reached directly; with the variables, their own
+// no_proxy list still counts.
 CURLcode AjustarProxy(CURL* c, const std::string& host, const std::string& porta,
-                      const std::string& semProxy) {
-    if (host.empty()) return CURLE_OK;
-    const std::string proxy = porta.empty() ? host : host + ":" + porta;
-    CURLcode rc = curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
+                      std::string semProxy) {
+    CURLcode rc = CURLE_OK;
+    if (!host.empty()) {
+        const std::string proxy = porta.empty() ? host : host + ":" + porta;
+        rc = curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
+    } else if (!semProxy.empty()) {
+        const char* ambiente = std::getenv("no_proxy");
+        if (!ambiente || !*ambiente) ambiente = std::getenv("NO_PROXY");
+        if (ambiente && *ambiente) semProxy += std::string(",") + ambiente;
+    }
     if (rc == CURLE_OK && !semProxy.empty())
         rc = curl_easy_setopt(c, CURLOPT_NOPROXY, semProxy.c_str());
     return rc;

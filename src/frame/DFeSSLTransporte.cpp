@@ -34,6 +34,21 @@ struct TEnvioEmThread {
     int httpResultCode = 0, internalErrorCode = 0;
 };
 
+// The facade's back end holds the request's parameters (the certificate and key among
+// them) only while the request runs.
+class TUsoDoBackEnd {
+  public:
+    TUsoDoBackEnd(TDFeSSLHttpClass& http, const TParametrosHttp& parametros) : FHttp(http) {
+        FHttp.Parametros = parametros;
+    }
+    ~TUsoDoBackEnd() { FHttp.Parametros = TParametrosHttp(); }
+    TUsoDoBackEnd(const TUsoDoBackEnd&) = delete;
+    TUsoDoBackEnd& operator=(const TUsoDoBackEnd&) = delete;
+
+  private:
+    TDFeSSLHttpClass& FHttp;
+};
+
 void ExecutarEnvio(TEnvioEmThread& envio) {
     try {
         std::lock_guard trava(*envio.travaEnvio);
@@ -116,18 +131,14 @@ std::string TDFeSSL::Enviar(std::string& conteudo, const std::string& url,
     if (!TimeOutPorThread) {
         std::lock_guard envio(*FTravaEnvio);
         TDFeSSLHttpClass& http = SSLHttpClass();
-        http.Parametros = parametros;
+        TUsoDoBackEnd uso(http, parametros);
         try {
             std::string r =
                 http.Enviar(conteudo, url, soapAction, mimeType, autorizacao, checarStatusHttp);
-            FHttpResultCode = http.HTTPResultCode;
-            FInternalErrorCode = http.InternalErrorCode;
-            FRespostaHttp = http.DataResp;
+            GuardarResultado(http);
             return r;
         } catch (...) {
-            FHttpResultCode = http.HTTPResultCode;
-            FInternalErrorCode = http.InternalErrorCode;
-            FRespostaHttp = http.DataResp;
+            GuardarResultado(http);
             throw;
         }
     }
@@ -175,6 +186,7 @@ std::string TDFeSSL::Enviar(std::string& conteudo, const std::string& url,
     FHttpResultCode = envio->httpResultCode;
     FInternalErrorCode = envio->internalErrorCode;
     FRespostaHttp = envio->resposta;
+    envio->http->Parametros = TParametrosHttp();
     if (envio->falhou) throw ENvDFeException("Erro na thread de envio: " + envio->erro);
     return envio->resposta;
 }
@@ -186,19 +198,21 @@ std::string TDFeSSL::BaixarURL(const std::string& url) {
     FInternalErrorCode = 0;
     FRespostaHttp.clear();
     TDFeSSLHttpClass& http = SSLHttpClass();
-    http.Parametros = ParametrosHttp(false);
+    TUsoDoBackEnd uso(http, ParametrosHttp(false));
     try {
         std::string r = http.Enviar("", url, "", "", "", false);
-        FHttpResultCode = http.HTTPResultCode;
-        FInternalErrorCode = http.InternalErrorCode;
-        FRespostaHttp = r;
+        GuardarResultado(http);
         return r;
     } catch (...) {
-        FHttpResultCode = http.HTTPResultCode;
-        FInternalErrorCode = http.InternalErrorCode;
-        FRespostaHttp = http.DataResp;
+        GuardarResultado(http);
         throw;
     }
+}
+
+void TDFeSSL::GuardarResultado(const TDFeSSLHttpClass& http) {
+    FHttpResultCode = http.HTTPResultCode;
+    FInternalErrorCode = http.InternalErrorCode;
+    FRespostaHttp = http.DataResp;
 }
 
 }  // namespace nv

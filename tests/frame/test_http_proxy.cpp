@@ -156,9 +156,14 @@ TEST_F(Proxy, VariaveisDeAmbienteQuandoNenhumEstaConfigurado) {
         EXPECT_EQ(ssl.Enviar(corpo, "http://servico.invalid/x", "", ""),
                   "pelo proxy: POST http://servico.invalid/x");
         auto linhas = proxy.Linhas();
-        ASSERT_EQ(linhas.size(), antes + 2);
-        EXPECT_EQ(linhas[antes],
-                  "CONNECT localhost:" + std::to_string(servidor.Porta()) + " HTTP/1.1");
+        // WinHTTP never takes "localhost" through a proxy.
+        const bool direto = p.lib == TSSLHttpLib::httpWinHttp;
+        ASSERT_EQ(linhas.size(), antes + (direto ? 1 : 2));
+        if (!direto) {
+            EXPECT_EQ(linhas[antes],
+                      "CONNECT localhost:" + std::to_string(servidor.Porta()) + " HTTP/1.1");
+        }
+        EXPECT_EQ(linhas.back(), "POST http://servico.invalid/x HTTP/1.1");
     }
     // no_proxy takes the server out again.
     ::setenv("no_proxy", "localhost", 1);

@@ -4,7 +4,11 @@
 // and texts of each failure.
 #include <gtest/gtest.h>
 
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/ssl.h>
+
+#include <cstdio>
 
 #include <chrono>
 #include <functional>
@@ -166,6 +170,38 @@ TEST_F(Transporte, SemFonteDeCertificadoFalhaAntesDeConectar) {
     EXPECT_EQ(MensagemDe([&] { ssl.Enviar(corpo, servidor.Url("/"), "", ""); }),
               "Arquivo: " + Pki("nao-existe.pem") + " não encontrado");
     EXPECT_EQ(servidor.Conexoes(), 0);
+}
+
+TEST_F(Transporte, CertificadoSemChavePrivadaNaoVai) {
+    TServidorHttp servidor([](const TRequisicao&) { return Texto("x"); });
+    TDFeSSL ssl;
+    ConfigurarPFX(ssl, TSSLHttpLib::httpWinHttp);
+    ASSERT_TRUE(ssl.CarregarCertificadoPublico(DerBase64OpenSSL(Pki("ecnpj.pem"))));
+    std::string corpo = "<a/>";
+    const std::string url = servidor.Url("/");
+    EXPECT_EQ(MensagemDe([&] { ssl.Enviar(corpo, url, "", ""); }),
+              "Erro Interno: 12185\r\nErro HTTP: 0\r\nURL: " + url +
+                  "\r\nErro: 12185 - O contexto para o certificado de cliente SSL não tem uma "
+                  "chave privada associada a ele. O certificado de cliente pode ter sido "
+                  "importado para o computador sem a chave privada\r\n");
+    EXPECT_EQ(servidor.Conexoes(), 0);
+}
+
+TEST_F(Transporte, QuebraDeLinhaNaoEntraNosCabecalhos) {
+    TServidorHttp servidor([](const TRequisicao&) { return Texto("x"); });
+    for (const auto& p : kPortadores) {
+        SCOPED_TRACE(p.nome);
+        TDFeSSL ssl;
+        ConfigurarPFX(ssl, p.lib);
+        std::string corpo = "<a/>";
+        const std::string acao = MensagemDe(
+            [&] { ssl.Enviar(corpo, servidor.Url("/"), "urn:a\r\nX-Injetado: 1", "text/xml"); });
+        EXPECT_EQ(acao.rfind("Erro Interno: ", 0), 0u) << acao;
+        const std::string autorizacao = MensagemDe(
+            [&] { ssl.Enviar(corpo, servidor.Url("/"), "", "text/xml", "Basic x\nHost: y"); });
+        EXPECT_EQ(autorizacao.rfind("Erro Interno: ", 0), 0u) << autorizacao;
+    }
+    EXPECT_TRUE(servidor.Requisicoes().empty());
 }
 
 // --- headers
@@ -597,6 +633,22 @@ TEST(DescricaoErroWin, TabelaDetalheOuSoOCodigo) {
 
 // --- the carrier's own steps and texts
 
+namespace {
+
+// The A1 certificate with a key that is not its own.
+std::shared_ptr<TCredencialHttp> ChaveTrocada() {
+    FILE* f = std::fopen(Pki("ecnpj.pem").c_str(), "r");
+    X509* cert = PEM_read_X509(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    EVP_PKEY* outra = EVP_RSA_gen(2048);
+    auto r = std::make_shared<TCredencialHttp>(cert, nullptr, outra, nullptr);
+    X509_free(cert);
+    EVP_PKEY_free(outra);
+    return r;
+}
+
+}  // namespace
+
 TEST(NvWinReqResp, FalhasNasEtapasComSeusTextos) {
     LimparProxyAmbiente();
     TOpcoesServidor semCertificado;
@@ -622,6 +674,9 @@ TEST(NvWinReqResp, FalhasNasEtapasComSeusTextos) {
         {nuncaResponde.Url("/"), false,
          "Falha ao Receber Resposta. Erro: 12002 - TimeOut de Requisição"},
         {responde.Url("/"), true, "Conexão foi abortada"},
+        {responde.Url("/"), false,
+         "Falha ajustando certificado na Conexão. Erro: 12186 - Falha ao obter a Chave Privada "
+         "do Certificado para comunicação segura"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.url);
@@ -632,6 +687,7 @@ TEST(NvWinReqResp, FalhasNasEtapasComSeusTextos) {
         r.CAs = ca;
         std::atomic<bool> sinal{c.abortar};
         r.SinalAbortar = &sinal;
+        if (c.esperado.find("12186") != std::string::npos) r.Certificado = ChaveTrocada();
         std::string resposta;
         try {
             r.Execute(resposta);
