@@ -128,7 +128,7 @@ void TColeta::PreencherR2099() {
     Comum(ev.ideEvento, ev.ideContri, FEmpresa.Dados.EmitCNPJ);
     ev.ideEvento.perApur = PerApur(FEntradas.fecha00);
     Responsavel(ev.ideRespInf, resp);
-    // evtAquis and compSemMovto keep the values the event starts with.
+    // compSemMovto keeps its start (empty, left out).
     r2099::TinfoFech& f = ev.infoFech;
     f.evtServTm = SimNao(FEntradas.inf_a2);
     f.evtServPr = TSimNao::snNao;
@@ -137,6 +137,9 @@ void TColeta::PreencherR2099() {
     f.evtComProd = TSimNao::snNao;
     f.evtCPRB = SimNao(FEntradas.inf_b2);
     f.evtPgtos = TSimNao::snNao;
+    // The event starts with "S", which would tell the tax authority that acquisitions of
+    // rural production (R-2055) were sent; this program never sends them.
+    f.evtAquis = TSimNao::snNao;
 }
 
 void TColeta::PreencherR9000() {
