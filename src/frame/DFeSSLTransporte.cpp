@@ -98,7 +98,9 @@ TParametrosHttp TDFeSSL::ParametrosHttp(bool comCertificado) {
     p.TimeOut = TimeOut;
     p.SSLType = SSLType;
     p.UseCertificateHTTP = comCertificado && UseCertificateHTTP;
-    p.TamanhoMaximoResposta = TamanhoMaximoResposta;
+    // No limit at all is never meant: 0 is the default one.
+    p.TamanhoMaximoResposta =
+        TamanhoMaximoResposta ? TamanhoMaximoResposta : TParametrosHttp().TamanhoMaximoResposta;
     if (!CAServidor.empty()) p.CAs = std::make_shared<TListaCAs>(CAServidor);
     if (p.UseCertificateHTTP && CertificadoCarregado()) {
         TDFeSSLCryptClass& cripto = *FSSLCryptClass;

@@ -100,10 +100,10 @@ void TDFeWebService::MontarEnvelope() {
                ">" + "</" + p + ":Body>" + "</" + p + ":Envelope>";
 }
 
-void TDFeWebService::Salvar(const std::string& sufixo, const std::string& texto, bool soap,
-                            bool resposta) {
+void TDFeWebService::Salvar(const std::string& prefixo, const std::string& sufixo,
+                            const std::string& texto, bool soap, bool resposta) {
     const std::string nome =
-        ParteDeNome(PrefixoArquivo()) + "-" + ParteDeNome(sufixo) + (soap ? "-soap.xml" : ".xml");
+        ParteDeNome(prefixo) + "-" + ParteDeNome(sufixo) + (soap ? "-soap.xml" : ".xml");
     // Request texts keep their bytes (a declaration only) when they carry a signature.
     FComponente.GravarArquivo(nome, texto, resposta || TemAssinatura(texto));
 }
@@ -111,15 +111,17 @@ void TDFeWebService::Salvar(const std::string& sufixo, const std::string& texto,
 void TDFeWebService::GuardarEnvio() {
     if (SufixoEnvio.empty()) return;
     TConfiguracoes& conf = FComponente.Configuracoes();
-    if (conf.Geral().Salvar) Salvar(SufixoEnvio, Conteudo, false, false);
-    if (conf.WebServices().Salvar) Salvar(SufixoEnvio, Envelope, true, false);
+    const std::string prefixo = PrefixoArquivo();
+    if (conf.Geral().Salvar) Salvar(prefixo, SufixoEnvio, Conteudo, false, false);
+    if (conf.WebServices().Salvar) Salvar(prefixo, SufixoEnvio, Envelope, true, false);
 }
 
 void TDFeWebService::GuardarResposta() {
     if (SufixoResposta.empty()) return;
     TConfiguracoes& conf = FComponente.Configuracoes();
-    if (conf.Geral().Salvar) Salvar(SufixoResposta, Retorno, false, true);
-    if (conf.WebServices().Salvar) Salvar(SufixoResposta, Resposta, true, true);
+    const std::string prefixo = PrefixoArquivo();
+    if (conf.Geral().Salvar) Salvar(prefixo, SufixoResposta, Retorno, false, true);
+    if (conf.WebServices().Salvar) Salvar(prefixo, SufixoResposta, Resposta, true, true);
 }
 
 bool TDFeWebService::ConfiguracaoTemCertificado() const {

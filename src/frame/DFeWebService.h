@@ -109,7 +109,8 @@ class TDFeWebService {
   private:
     bool ConfiguracaoTemCertificado() const;
     void VerificarValidadeCertificado();
-    void Salvar(const std::string& sufixo, const std::string& texto, bool soap, bool resposta);
+    void Salvar(const std::string& prefixo, const std::string& sufixo, const std::string& texto,
+                bool soap, bool resposta);
 
     TNvDFe& FComponente;
     int FHttpResultCode = 0;

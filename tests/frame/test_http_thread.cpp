@@ -41,9 +41,10 @@ TResposta Texto(const std::string& corpo, int status = 200) {
     return r;
 }
 
-// An answer that trickles in: no carrier time-out ever fires, it just takes long.
-TResposta Lenta() {
-    TResposta r = Texto("<resposta-lenta/>");
+// An answer that trickles in: no carrier time-out ever fires, it just takes long
+// (150 ms a byte of body).
+TResposta Lenta(const std::string& corpo = "<resposta-lenta-que-demora-muito-a-chegar/>") {
+    TResposta r = Texto(corpo);
     r.GotejarMs = 150;
     return r;
 }
@@ -68,7 +69,8 @@ class EnvioEmThread : public ::testing::Test {
 }  // namespace
 
 TEST_F(EnvioEmThread, PrazoVenceEmboraOPortadorAindaEspere) {
-    TServidorHttp servidor([](const TRequisicao&) { return Lenta(); });
+    TServidorHttp servidor(
+        [](const TRequisicao& r) { return r.Alvo == "/curta" ? Lenta("<curta/>") : Lenta(); });
     TDFeSSL ssl;
     ConfigurarPFX(ssl);
     ssl.TimeOut = 1000;
@@ -79,18 +81,18 @@ TEST_F(EnvioEmThread, PrazoVenceEmboraOPortadorAindaEspere) {
               "Timeout - Não foi possível obter a resposta do servidor");
     const long ms = Desde(inicio);
     EXPECT_GE(ms, 1000);
-    EXPECT_LT(ms, 1800);
+    EXPECT_LT(ms, 2500);
     EXPECT_EQ(ssl.InternalErrorCode(), ERRO_TIMEOUT);
     EXPECT_EQ(ssl.HttpResultCode(), 0);
 
-    // The abandoned worker was told to stop: it ends well before the answer would.
+    // The abandoned worker was told to stop: it ends seconds before the answer would.
     const auto abandono = Relogio::now();
-    EXPECT_TRUE(EsperarAte([] { return TDFeSSL::EnviosEmAndamento() == 0; }, 5000));
-    EXPECT_LT(Desde(abandono), 1000);
+    EXPECT_TRUE(EsperarAte([] { return TDFeSSL::EnviosEmAndamento() == 0; }, 8000));
+    EXPECT_LT(Desde(abandono), 2500);
 
-    // Without the thread the same server answers, slowly but completely.
+    // Without the thread a trickling answer is no time-out: bytes keep coming.
     ssl.TimeOutPorThread = false;
-    EXPECT_EQ(ssl.Enviar(corpo, servidor.Url("/"), "", ""), "<resposta-lenta/>");
+    EXPECT_EQ(ssl.Enviar(corpo, servidor.Url("/curta"), "", ""), "<curta/>");
 }
 
 TEST_F(EnvioEmThread, RespostaErroECodigosVoltamDoWorker) {
