@@ -1,6 +1,7 @@
 #include "cli/OpcoesReinf.h"
 
 #include <cstddef>
+#include <limits>
 #include <string_view>
 
 namespace nv::cli {
@@ -15,6 +16,7 @@ struct TComando {
 constexpr TComando kComandos[] = {
     {"assinar", 1, 2},  {"validar-schema", 2, 2}, {"validar-assinatura", 1, 1},
     {"carregar", 1, 1}, {"certificado", 0, 0},
+    {"enviar", 1, std::numeric_limits<std::size_t>::max()}, {"consultar", 1, 1},
 };
 
 std::optional<std::string>* Opcao(TOpcoesReinf& o, std::string_view nome) {
@@ -27,6 +29,9 @@ std::optional<std::string>* Opcao(TOpcoesReinf& o, std::string_view nome) {
     if (nome == "--versao") return &o.Versao;
     if (nome == "--ambiente") return &o.Ambiente;
     if (nome == "--saida") return &o.Saida;
+    if (nome == "--servicos") return &o.Servicos;
+    if (nome == "--ca-servidor") return &o.CAServidor;
+    if (nome == "--contribuinte") return &o.Contribuinte;
     return nullptr;
 }
 
@@ -104,6 +109,15 @@ const char* TextoDeUso() {
            "      Carrega todos os documentos do arquivo e lista os eventos salvos.\n"
            "  certificado\n"
            "      Mostra os dados do certificado configurado.\n"
+           "  enviar ARQUIVO.xml...\n"
+           "      Carrega os eventos assinados dos arquivos e os envia em lotes (até 50\n"
+           "      eventos por lote no leiaute 2.x, 100 no 1.x); mostra o protocolo e o\n"
+           "      retorno de cada lote.\n"
+           "  consultar PROTOCOLO\n"
+           "      Consulta o resultado do lote (2.x) ou do fechamento (1.x) do protocolo.\n"
+           "  sandbox --porta N --certificado ARQ --chave ARQ --ca ARQ --schemas PASTA ...\n"
+           "      Servidor local dos serviços do EFD-Reinf, para demonstração e testes\n"
+           "      (\"reinf sandbox --help\" mostra as opções).\n"
            "\n"
            "Opções:\n"
            "  --ini ARQUIVO          arquivo de configurações do programa (as opções abaixo\n"
@@ -118,10 +132,15 @@ const char* TextoDeUso() {
            "                         v1_05_01, v2_01_01 ou v2_01_02 (padrão)\n"
            "  --ambiente AMBIENTE    producao ou restrita (padrão)\n"
            "  --saida PASTA          pasta onde os arquivos são salvos (padrão: a pasta atual)\n"
+           "  --servicos ARQUIVO     tabela de endereços dos serviços (formato da embutida)\n"
+           "  --ca-servidor ARQUIVO  certificados de AC (PEM) confiáveis para o servidor,\n"
+           "                         além dos do sistema\n"
+           "  --contribuinte NUMERO  CNPJ ou CPF do contribuinte dos lotes e consultas\n"
+           "                         (padrão: o dos eventos ou o do certificado)\n"
            "  -h, --help             mostra este texto\n"
            "\n"
-           "Saída: 0 sucesso, 1 falha do documento, do certificado ou de um arquivo,\n"
-           "2 uso incorreto.\n";
+           "Saída: 0 sucesso, 1 falha do documento, do certificado, de um arquivo ou do\n"
+           "envio (lote ou evento recusado), 2 uso incorreto.\n";
 }
 
 }  // namespace nv::cli

@@ -26,6 +26,9 @@ struct TOpcoesReinf {
     std::optional<std::string> Versao;
     std::optional<std::string> Ambiente;
     std::optional<std::string> Saida;
+    std::optional<std::string> Servicos;      // service table file
+    std::optional<std::string> CAServidor;    // CAs trusted for the server
+    std::optional<std::string> Contribuinte;  // CNPJ or CPF of the lots and consultations
 };
 
 // Bad usage: the message says what is wrong; the caller adds the usage text.

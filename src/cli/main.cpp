@@ -2,8 +2,10 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "cli/ComandosReinf.h"
+#include "cli/ComandosTransmissao.h"
 #include "cli/OpcoesReinf.h"
 
 namespace {
@@ -29,6 +31,9 @@ int UsoIncorreto(const std::string& mensagem) {
 
 int main(int argc, char* argv[]) {
     using namespace nv::cli;
+    // The sandbox has options of its own.
+    if (argc > 1 && std::string(argv[1]) == "sandbox")
+        return Sandbox(std::vector<std::string>(argv + 2, argv + argc));
     TOpcoesReinf opcoes;
     try {
         opcoes = LerLinhaDeComando(argc, argv);
@@ -51,6 +56,8 @@ int main(int argc, char* argv[]) {
         if (opcoes.Comando == "carregar") return Carregar(reinf, opcoes, std::cout, std::cerr);
         if (opcoes.Comando == "certificado")
             return Certificado(reinf, opcoes, std::cout, std::cerr);
+        if (opcoes.Comando == "enviar") return Enviar(reinf, opcoes, std::cout, std::cerr);
+        if (opcoes.Comando == "consultar") return Consultar(reinf, opcoes, std::cout, std::cerr);
         return UsoIncorreto("Comando desconhecido: " + opcoes.Comando);
     } catch (const EUsoIncorreto& e) {
         return UsoIncorreto(e.what());

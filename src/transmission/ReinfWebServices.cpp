@@ -391,6 +391,13 @@ std::string TEnvioLote::MensagemLog() {
            " \r\nStatus Descrição: " + s.descRetorno + " \r\n";
 }
 
+std::string TEnvioLote::PrefixoArquivo() {
+    std::string prefixo = TReinfWebService::PrefixoArquivo();
+    if (QuantidadeEventos > 0 && FLote.Count() > QuantidadeEventos)
+        prefixo += "-" + std::to_string(PrimeiroEvento / QuantidadeEventos + 1);
+    return prefixo;
+}
+
 std::string TEnvioLote::MensagemErro(const std::exception&) {
     return "WebService: " + Servico + "\r\n" + "- Inativo ou Inoperante tente novamente.";
 }

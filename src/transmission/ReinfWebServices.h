@@ -106,6 +106,9 @@ class TEnvioLote : public TReinfWebService {
     bool TratarResposta() override;
     std::string MensagemLog() override;
     std::string MensagemErro(const std::exception& e) override;
+    // The time stamp; when the events go in several lots, followed by "-" and the lot's
+    // number, so that the lots of one second do not overwrite each other's files.
+    std::string PrefixoArquivo() override;
 
   private:
     TLoteEventos FLote;

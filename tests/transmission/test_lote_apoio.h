@@ -3,10 +3,16 @@
 // with the test certificate and the official schemas, events filled the way the program
 // fills them, a stand-in for the HTTP exchange, and the outside judges (xmllint with the
 // official XSDs, xmlsec1 with the test chain).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -272,5 +278,99 @@ class TTransmissorFalso {
     nv::TNvReinf& reinf_;
     std::vector<TResposta> respostas_;
 };
+
+// ---------------------------------------------------------------------------------
+
+inline std::string ProgramaSandbox() {
+    return std::string(NV_BINARY_DIR) + "/src/sandbox/reinf-sandbox";
+}
+
+// The sandbox as its own process on 127.0.0.1 and a free port, with a database of its
+// own; stopped with SIGTERM. `programa` is the command that serves it (the sandbox
+// program, or `reinf` followed by "sandbox").
+class TSandbox {
+  public:
+    explicit TSandbox(std::vector<std::string> extras = {},
+                      std::vector<std::string> programa = {ProgramaSandbox()}) {
+        if (!std::filesystem::exists(programa.at(0)))
+            throw std::runtime_error("programa não encontrado (construa o alvo): " +
+                                     programa.at(0));
+        std::vector<std::string> args = programa;
+        std::vector<std::string> opcoes = {"--porta",       "0",
+                                           "--certificado", Pki("servidor.pem"),
+                                           "--chave",       Pki("servidor-chave.pem"),
+                                           "--ca",          Pki("cadeia-ca.pem"),
+                                           "--schemas",     NV_SCHEMAS_DIR,
+                                           "--dados",       pasta_.Arquivo("sandbox.sqlite")};
+        args.insert(args.end(), opcoes.begin(), opcoes.end());
+        args.insert(args.end(), extras.begin(), extras.end());
+        int canal[2];
+        if (::pipe(canal) != 0) throw std::runtime_error("pipe falhou");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(canal[1], 1);
+            const int nulo = ::open("/dev/null", O_WRONLY);
+            ::dup2(nulo, 2);
+            ::close(canal[0]);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(canal[1]);
+        saida_ = canal[0];
+        // "Sandbox EFD-Reinf ouvindo em https://127.0.0.1:N"
+        std::string lido;
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const std::string marca = "https://127.0.0.1:";
+        while (lido.find('\n',
+                         lido.find(marca) == std::string::npos ? lido.size() : lido.find(marca)) ==
+               std::string::npos) {
+            if (std::chrono::steady_clock::now() > limite)
+                throw std::runtime_error("o sandbox não anunciou a porta: " + lido);
+            pollfd p{saida_, POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0) continue;
+            char buf[512];
+            const ssize_t n = ::read(saida_, buf, sizeof buf);
+            if (n <= 0) throw std::runtime_error("o sandbox terminou ao iniciar: " + lido);
+            lido.append(buf, static_cast<std::size_t>(n));
+        }
+        porta_ = std::stoi(lido.substr(lido.find(marca) + marca.size()));
+    }
+    ~TSandbox() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int st = 0;
+            ::waitpid(pid_, &st, 0);
+        }
+        if (saida_ >= 0) ::close(saida_);
+    }
+    TSandbox(const TSandbox&) = delete;
+    TSandbox& operator=(const TSandbox&) = delete;
+
+    int Porta() const { return porta_; }
+    std::string Base() const { return "https://localhost:" + std::to_string(porta_); }
+
+  private:
+    PastaTemp pasta_;
+    pid_t pid_ = -1;
+    int saida_ = -1;
+    int porta_ = 0;
+};
+
+// A port on which nothing listens.
+inline int PortaFechada() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    const int porta = ntohs(a.sin_port);
+    ::close(s);
+    return porta;
+}
 
 }  // namespace lote

@@ -557,6 +557,23 @@ TEST_F(Chamadas, CentoEVinteEventosVaoEmTresLotes2x) {
         EXPECT_EQ(lotes[l].QuantidadeEventos, static_cast<int>(tamanhos[l]));
     }
     EXPECT_EQ(&reinf.WebServices().EnvioLote().RetEnvioLote(), lotes.back().RetEnvioLote.get());
+    // Each lot keeps its own request and answer files, also within one second.
+    const std::regex nome(R"(\d{14}-([123])-env-lot\.xml)");
+    std::vector<std::string> lotesGravados;
+    for (const auto& f : pasta.Arquivos()) {
+        std::smatch m;
+        if (!std::regex_match(f, m, nome)) continue;
+        lotesGravados.push_back(m[1]);
+        const auto eventos = EventosDoLote(Ler(pasta.Arquivo(f)));
+        ASSERT_FALSE(eventos.empty());
+        EXPECT_EQ(eventos.front().first, IdEvento((std::stoi(m[1]) - 1) * 50)) << f;
+    }
+    std::sort(lotesGravados.begin(), lotesGravados.end());
+    EXPECT_EQ(lotesGravados, (std::vector<std::string>{"1", "2", "3"}));
+    int arquivosResposta = 0;
+    for (const auto& f : pasta.Arquivos())
+        arquivosResposta += std::regex_match(f, std::regex(R"(\d{14}-[123]-rec\.xml)"));
+    EXPECT_EQ(arquivosResposta, 3);
     // Start and end of each of the three sends.
     EXPECT_EQ(situacoes.size(), 6u);
     EXPECT_EQ(reinf.Situacao(), TSituacaoReinf::srOcioso);

@@ -1,0 +1,176 @@
+// The network commands of the `reinf` program, end to end: `reinf sandbox` serves, signed
+// events made by the component go out with `reinf enviar` in both lot forms, and
+// `reinf consultar` brings the receipts and the R-5011; then bad options and a server
+// that is down, with their exit codes.
+#include <cstdlib>
+
+#include "test_lote_apoio.h"
+
+using namespace nv;
+using namespace lote;
+
+namespace {
+
+std::string ProgramaReinf() {
+    return std::string(NV_BINARY_DIR) + "/reinf";
+}
+
+std::string Aspas(const std::string& s) {
+    return "'" + s + "'";
+}
+
+struct TResultado {
+    int rc = -1;
+    std::string saida, erros;
+};
+
+class Cli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(ProgramaReinf()))
+            << "construa o alvo reinf: " << ProgramaReinf();
+        ::setenv("NV_TESTE_SENHA", "1234", 1);
+    }
+
+    // Signed events written by the component into one file.
+    std::string Eventos(const std::function<void(TNvReinf&)>& preencher) {
+        PastaTemp temp;
+        TNvReinf reinf;
+        Configurar(reinf, temp.Texto());
+        reinf.Configuracoes().Geral().Salvar = false;
+        preencher(reinf);
+        reinf.ProcessarEventos();
+        std::string texto;
+        for (TReinfCollectionBase* lista : reinf.Eventos().ReinfEventos().Listas())
+            for (int i = 0; i < lista->Count(); ++i) texto += lista->Evento(i).TextoXML + "\n";
+        const std::string arquivo = pasta.Arquivo("eventos.xml");
+        Escrever(arquivo, texto);
+        return arquivo;
+    }
+
+    std::string Tabela(const std::string& base) {
+        const std::string arquivo = pasta.Arquivo("servicos.ini");
+        Escrever(arquivo,
+                 "[Reinf_H]\nEnviarLoteEventos_1.40=" + base +
+                     "/WsREINF/RecepcaoLoteReinf.svc\nConsultarLoteEventos_1.40=" + base +
+                     "/WsREINFConsultas/ConsultasReinf.svc\nEnviarLoteEventos_2.10=" + base +
+                     "/recepcao/lotes\nConsultarLoteEventos_2.10=" + base + "/consulta\n");
+        return arquivo;
+    }
+
+    TResultado Reinf(const std::string& args) {
+        const std::string out = pasta.Arquivo("stdout.txt"), err = pasta.Arquivo("stderr.txt");
+        const std::string cmd =
+            Aspas(ProgramaReinf()) + " " + args + " >" + Aspas(out) + " 2>" + Aspas(err);
+        const int st = std::system(cmd.c_str());
+        TResultado r;
+        r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        r.saida = Ler(out);
+        r.erros = Ler(err);
+        return r;
+    }
+
+    std::string Comuns(const std::string& tabela) {
+        return "--pfx " + Aspas(Pki("ecnpj.pfx")) + " --senha-env NV_TESTE_SENHA --schemas " +
+               Aspas(NV_SCHEMAS_DIR) + " --servicos " + Aspas(tabela) + " --ca-servidor " +
+               Aspas(Pki("cadeia-ca.pem")) + " --saida " + Aspas(pasta.Arquivo("saida"));
+    }
+
+    static std::string Linha(const std::string& texto, const std::string& rotulo) {
+        const auto p = texto.find(rotulo);
+        if (p == std::string::npos) return {};
+        const auto ini = p + rotulo.size();
+        return texto.substr(ini, texto.find('\n', ini) - ini);
+    }
+
+    PastaTemp pasta;
+};
+
+}  // namespace
+
+TEST_F(Cli, EnviarEConsultar2x) {
+    TSandbox sandbox({}, {ProgramaReinf(), "sandbox"});
+    const std::string eventos = Eventos([](TNvReinf& r) {
+        R1000(r, 1);
+        R2010(r, 2, "44555666000172");
+    });
+    const std::string comuns = Comuns(Tabela(sandbox.Base()));
+
+    const TResultado e = Reinf("enviar " + Aspas(eventos) + " " + comuns);
+    ASSERT_EQ(e.rc, 0) << e.saida << e.erros;
+    EXPECT_NE(e.saida.find("Lote 1: eventos 1 a 2\n"), std::string::npos) << e.saida;
+    EXPECT_NE(e.saida.find("cdStatus      : 1\n"), std::string::npos) << e.saida;
+    const std::string protocolo = Linha(e.saida, "Protocolo: ");
+    ASSERT_TRUE(protocolo.starts_with("2.")) << e.saida;
+    EXPECT_FALSE(std::filesystem::is_empty(pasta.Arquivo("saida")));
+
+    const TResultado c = Reinf("consultar " + protocolo + " " + comuns);
+    ASSERT_EQ(c.rc, 0) << c.saida << c.erros;
+    EXPECT_NE(c.saida.find("cdStatus      : 2\n"), std::string::npos) << c.saida;
+    EXPECT_EQ(Contar(c.saida, "Evento Id: ID1112223330"), 2u) << c.saida;
+    EXPECT_EQ(Contar(c.saida, "   Cód Retorno..: 0\n"), 2u) << c.saida;
+    EXPECT_FALSE(Linha(c.saida, "   Nro Recibo...: ").empty()) << c.saida;
+    EXPECT_TRUE(std::filesystem::exists(pasta.Arquivo("saida/" + protocolo + "-sit.xml")));
+
+    // A protocol that the service does not know: answered, with exit 1.
+    const TResultado d = Reinf("consultar 2.202401.999 " + comuns);
+    EXPECT_EQ(d.rc, 1) << d.saida << d.erros;
+    EXPECT_NE(d.saida.find("cdStatus      : 9\n"), std::string::npos) << d.saida;
+}
+
+TEST_F(Cli, EnviarEConsultar1x) {
+    TSandbox sandbox;
+    const std::string eventos = Eventos([](TNvReinf& r) {
+        R2010(r, 1, "44555666000172", 1000, 110);
+        R2010(r, 2, "22333444000181", 500, 55);
+    });
+    const std::string comuns = Comuns(Tabela(sandbox.Base())) + " --versao v1_05_01";
+    const TResultado e = Reinf("enviar " + Aspas(eventos) + " " + comuns);
+    ASSERT_EQ(e.rc, 0) << e.saida << e.erros;
+    EXPECT_EQ(e.saida.find("Protocolo: "), std::string::npos) << "1.x lots have none";
+    EXPECT_EQ(Contar(e.saida, "   Cód Retorno..: 0\n"), 2u) << e.saida;
+    const std::string protEntr = Linha(e.saida, "   Num. Protocolo de Entrega do Evento.: ");
+    ASSERT_FALSE(protEntr.empty()) << e.saida;
+
+    const TResultado c = Reinf("consultar " + protEntr + " " + comuns);
+    ASSERT_EQ(c.rc, 0) << c.saida << c.erros;
+    EXPECT_TRUE(c.saida.starts_with("\n Evento: R5011\n   Id...........: ID")) << c.saida;
+    EXPECT_EQ(Linha(c.saida, "   Num. Protocolo de Entrega do Evento.: "), protEntr);
+}
+
+TEST_F(Cli, OpcoesRuinsEServidorForaDoAr) {
+    const std::string eventos = Eventos([](TNvReinf& r) { R1000(r, 1); });
+    const std::string fora = Tabela("https://localhost:" + std::to_string(PortaFechada()));
+    const std::string vazia = pasta.Arquivo("vazia.ini");
+    Escrever(vazia, " \n");
+    struct Caso {
+        const char* nome;
+        std::string args;
+        int rc;
+        std::string erro;
+    } casos[] = {
+        {"tabela ausente", "enviar " + Aspas(eventos) + " --servicos nao-existe.ini", 1,
+         "Arquivo de serviços não encontrado: nao-existe.ini"},
+        {"tabela vazia", "enviar " + Aspas(eventos) + " --servicos " + Aspas(vazia), 1,
+         "está vazio"},
+        {"CAs ausentes", "enviar " + Aspas(eventos) + " --ca-servidor nao-existe.pem", 1,
+         "Arquivo de CAs do servidor não encontrado"},
+        {"contribuinte inválido", "consultar 1 --contribuinte 123", 2, "Contribuinte inválido"},
+        {"consultar sem protocolo", "consultar", 2, "Faltam argumentos"},
+        {"enviar sem arquivo", "enviar", 2, "Faltam argumentos"},
+        {"servidor fora do ar", "enviar " + Aspas(eventos) + " " + Comuns(fora), 1,
+         "Inativo ou Inoperante tente novamente."},
+        {"consulta com servidor fora do ar", "consultar 2.202401.1 " + Comuns(fora), 1,
+         "reinf: \nErro Interno: "},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TResultado r = Reinf(c.args);
+        EXPECT_EQ(r.rc, c.rc) << r.saida << r.erros;
+        EXPECT_NE(r.erros.find(c.erro), std::string::npos) << r.erros;
+    }
+    // The sandbox's own usage comes from the sandbox.
+    const TResultado s = Reinf("sandbox --porta");
+    EXPECT_EQ(s.rc, 2);
+    EXPECT_NE(s.erros.find("Uso: reinf sandbox"), std::string::npos) << s.erros;
+}
