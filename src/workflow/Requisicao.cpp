@@ -460,6 +460,7 @@ void TRequisicao::ProcessarLinha(TTipoEventoReinf tipo, int linha, const std::st
     FServicos.PreencherEventos(tipo);
     FReinf.ProcessarEventos();
     ++FGeracoes;
+    FTela.LinhaGerada(linha);
 
     if (Estado.ModoExecucao != kModoEnviar) return;
     if (!FServicos.TransmitirLote()) {
@@ -471,6 +472,7 @@ void TRequisicao::ProcessarLinha(TTipoEventoReinf tipo, int linha, const std::st
     FTela.AcrescentarDados(FServicos.ExibirRetornoLote());
     FServicos.GravarProtocolo(linha, FTitulo, chave);
     FLinhasEnviadas.push_back(linha);
+    FTela.LinhaEnviada(linha);
 }
 
 void TRequisicao::Finalizar() {

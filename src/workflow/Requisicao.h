@@ -130,9 +130,11 @@ struct TFalhaRequisicao {
     std::string Mensagem;
     std::string Foco;
 };
-// Step 1: R-1000 with the clean-up ticked wants the operation "Alteração".
+// The first check, before the settings are read: R-1000 with the clean-up ticked wants
+// the operation "Alteração".
 std::optional<TFalhaRequisicao> VerificarOperacaoR1000(const TEntradasRequisicao& entradas);
-// Steps 4 and 5: a kind selected, then its period and answers, in the window's order.
+// The checks after the settings are read: a kind selected, then its period and answers,
+// in the window's order.
 std::optional<TFalhaRequisicao> VerificarEventoEPeriodo(const TEntradasRequisicao& entradas);
 
 // The preview grid `consulta`: one header row, 25 rows at rest, 6 columns (key,
@@ -196,6 +198,10 @@ class ITelaRequisicao {
     virtual void PreviaAlterada() {}
     // The grid's current row follows the send loop.
     virtual void LinhaCorrente(int linha) {}
+    // A row's events were generated, signed, validated and saved (Gerados of the event
+    // container lists the files); and, in mode "GE", its lot was answered and logged.
+    virtual void LinhaGerada(int linha) {}
+    virtual void LinhaEnviada(int linha) {}
     // `mmoXMLRet` cleared and set to the return of the lot.
     virtual void XmlRetorno(const std::string& xml) {}
     // Lines appended to `mmoDados`.

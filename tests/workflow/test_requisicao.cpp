@@ -43,6 +43,8 @@ struct TTelaGravada : ITelaRequisicao {
     void MostrarTelaCPRB() override { passos.push_back("tela4"); }
     void FecharPaineis() override { passos.push_back("fechar"); }
     void LinhaCorrente(int l) override { passos.push_back("linha:" + std::to_string(l)); }
+    void LinhaGerada(int l) override { passos.push_back("gerada:" + std::to_string(l)); }
+    void LinhaEnviada(int l) override { passos.push_back("enviada:" + std::to_string(l)); }
     void XmlRetorno(const std::string& x) override { xmlRetorno.push_back(x); }
     void AcrescentarDados(const std::vector<std::string>& l) override {
         dados.insert(dados.end(), l.begin(), l.end());
@@ -278,7 +280,7 @@ TEST_F(Requisicao, OperacaoDoR1000ComLimpezaAntesDeTudo) {
             EXPECT_FALSE(abriu);
             EXPECT_EQ(tela.mensagens,
                       std::vector<std::string>{"Operação deverá ser \"Alteração\""});
-            // step 1 comes before the settings are read
+            // this check comes before the settings are read
             EXPECT_EQ(servicos.leituras, leituras);
         } else {
             EXPECT_TRUE(abriu);
@@ -490,8 +492,9 @@ TEST_F(Requisicao, GerarXmlNaoEnviaNemGrava) {
     EXPECT_EQ(servicos.carregamentos, 1);
     EXPECT_EQ(estado.LinhaAtual, 1);
     EXPECT_EQ(req.GeracoesNoUltimoEnvio(), 1);
-    EXPECT_EQ(tela.passos, (std::vector<std::string>{"linha:1", "mensagem:XML Gerado com Sucesso!",
-                                                     "fechar", "habilitar"}));
+    EXPECT_EQ(tela.passos,
+              (std::vector<std::string>{"linha:1", "gerada:1", "mensagem:XML Gerado com Sucesso!",
+                                        "fechar", "habilitar"}));
     EXPECT_EQ(tela.processar, 1);
     EXPECT_FALSE(req.PainelAberto());
 }
@@ -535,6 +538,11 @@ TEST_F(Requisicao, EnvioQueRespondeFalsoAvisaUmaVezPorLinhaESegue) {
     EXPECT_EQ(tela.mensagens,
               (std::vector<std::string>{"Falha no Envio", "Falha no Envio", "Fim da transmissão"}));
     EXPECT_EQ(tela.xmlRetorno.size(), 1u);
+    EXPECT_EQ(tela.passos, (std::vector<std::string>{
+                               "desabilitar", "tela3", "linha:1", "gerada:1",
+                               "mensagem:Falha no Envio", "linha:2", "linha:3", "gerada:3",
+                               "enviada:3", "linha:4", "gerada:4", "mensagem:Falha no Envio",
+                               "mensagem:Fim da transmissão", "fechar", "habilitar"}));
     // every non-empty row was made current, skipped or not
     EXPECT_EQ(tela.processar, 4);
     EXPECT_EQ(estado.LinhaAtual, 4);
