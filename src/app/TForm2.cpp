@@ -1,0 +1,1075 @@
+#include "app/TForm2.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <exception>
+
+#include "app/Dialogos.h"
+#include "app/ExibirConsulta.h"
+#include "app/FrmStatus.h"
+#include "app/RadioGroup.h"
+#include "app/SelecionarCertificado.h"
+#include "app/TelaConfig.h"
+#include "frame/NvDFe.h"
+#include "workflow/Coleta.h"
+#include "workflow/Periodo.h"
+#include "workflow/ServicosRequisicao.h"
+
+namespace nv::app {
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QString Q(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+std::string S(const QString& s) {
+    return s.toStdString();
+}
+
+// The database-backed services; the company they reload at the end of a send is shown.
+class TServicosJanela : public TServicosRequisicao {
+  public:
+    TServicosJanela(TForm2& janela, TBancoDados& banco, TEstadoJanela& estado,
+                    TEntradasRequisicao& entradas)
+        : TServicosRequisicao(janela.Reinf(), banco, estado, entradas, janela), FJanela(janela) {}
+    void CarregarEmpresa() override {
+        TServicosRequisicao::CarregarEmpresa();
+        FJanela.AtualizarCamposEmpresa();
+    }
+
+  private:
+    TForm2& FJanela;
+};
+
+// The program's mark for the action bar.
+QPixmap Logotipo() {
+    QPixmap imagem(176, 64);
+    imagem.fill(Qt::transparent);
+    QPainter p(&imagem);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 90, 150));
+    p.drawRoundedRect(QRectF(2, 4, 172, 56), 8, 8);
+    p.setBrush(QColor(0, 150, 80));
+    p.drawRoundedRect(QRectF(10, 14, 10, 36), 3, 3);
+    p.setPen(Qt::white);
+    QFont fonte = p.font();
+    fonte.setBold(true);
+    fonte.setPixelSize(22);
+    p.setFont(fonte);
+    p.drawText(QRectF(28, 4, 146, 34), Qt::AlignLeft | Qt::AlignBottom,
+               QStringLiteral("EFD-Reinf"));
+    fonte.setBold(false);
+    fonte.setPixelSize(11);
+    p.setFont(fonte);
+    p.drawText(QRectF(28, 38, 146, 18), Qt::AlignLeft | Qt::AlignTop,
+               QStringLiteral("retenções e contribuições"));
+    return imagem;
+}
+
+QPlainTextEdit* Memo(const char* nome, QWidget* pai) {
+    auto* m = new QPlainTextEdit(pai);
+    m->setObjectName(QString::fromLatin1(nome));
+    m->setReadOnly(true);
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont fonte(QStringLiteral("Monospace"));
+    fonte.setStyleHint(QFont::TypeWriter);
+    m->setFont(fonte);
+    return m;
+}
+
+QToolButton* BotaoFechar(const char* nome, QWidget* pai) {
+    auto* b = new QToolButton(pai);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setText(QStringLiteral("X"));
+    b->setAutoRaise(true);
+    QFont fonte = b->font();
+    fonte.setBold(true);
+    fonte.setPointSize(fonte.pointSize() + 2);
+    b->setFont(fonte);
+    return b;
+}
+
+QLabel* Rotulo(const char* nome, const QString& texto, QWidget* pai) {
+    auto* l = new QLabel(texto, pai);
+    l->setObjectName(QString::fromLatin1(nome));
+    return l;
+}
+
+QFrame* Painel(const char* nome, QWidget* pai) {
+    auto* f = new QFrame(pai);
+    f->setObjectName(QString::fromLatin1(nome));
+    f->setFrameShape(QFrame::Box);
+    f->setLineWidth(2);
+    f->setAutoFillBackground(true);
+    f->hide();
+    return f;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------
+// Creation
+
+TForm2::TForm2(TOpcoes opcoes, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      FOpcoes(std::move(opcoes)),
+      FReinf(std::make_unique<TNvReinf>()) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setFixedSize(1065, 648);
+
+    // A module named by the environment (the token of a test bench) takes the place
+    // of the system's registered modules.
+    if (const char* modulo = std::getenv("NV_PKCS11_MODULE"); modulo && *modulo)
+        FReinf->SSL().ModuloPKCS11 = modulo;
+
+    auto* central = new QWidget(this);
+    auto* linha = new QHBoxLayout(central);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(0);
+    linha->addWidget(CriarBarraAcoes());
+    linha->addWidget(CriarAreaPrincipal(), 1);
+    setCentralWidget(central);
+
+    lblVersao = new QLabel(QString::fromUtf8(kVersao), this);
+    lblVersao->setObjectName(QStringLiteral("lblVersao"));
+    lblVersao->setAlignment(Qt::AlignCenter);
+    lblVersao->setMinimumWidth(60);
+    lblFabricante = new QLabel(QString::fromUtf8(kFabricante), this);
+    lblFabricante->setObjectName(QStringLiteral("lblFabricante"));
+    statusBar()->addWidget(lblVersao);
+    statusBar()->addWidget(lblFabricante, 1);
+    statusBar()->setSizeGripEnabled(false);
+
+    tela3 = CriarTela3();
+    tela5 = CriarTela5();
+    tela_config = new TTelaConfig(*FReinf, FOpcoes.ArquivoConfiguracoes, mmoDados, this);
+    tela_config->hide();
+    connect(tela_config, &TTelaConfig::fecharClicado, this, &TForm2::sair0Click);
+    connect(tela_config, &TTelaConfig::salvarClicado, this, &TForm2::btnSalvarConfigClick);
+    connect(tela_config->rgTipoAmb, &TRadioGroup::Clicado, this, &TForm2::rgTipoAmbClick);
+
+    // The request model and its services.
+    if (FOpcoes.CriarServicos) {
+        FServicos = FOpcoes.CriarServicos(*this);
+    } else {
+        auto servicos = std::make_unique<TServicosJanela>(*this, FBanco, FEstado, FEntradas);
+        servicos->OnLerConfiguracoes = [this] { LerConfiguracoes(); };
+        FServicos = std::move(servicos);
+    }
+    FRequisicao = std::make_unique<TRequisicao>(*FReinf, *FServicos, *this, FEstado, FEntradas);
+
+    // Component notifications.
+    FReinf->OnStatusChange = [this](TNvReinf& r) { NvReinf1StatusChange(r.Situacao()); };
+    FReinf->OnGerarLog = [this](const std::string& texto, bool&) { NvReinf1GerarLog(texto); };
+    FReinf->OnExibirMensagem = [this](const std::string& t) { TDialogos::Mensagem(this, Q(t)); };
+    FReinf->SSL().OnSelecionarCertificado = TfrSelecionarCertificado::Gancho(this);
+
+    // FormCreate: memos empty, settings read, the SOAP envelopes kept until the next read.
+    mmoDados->clear();
+    mmoXMLRet->clear();
+    mmoXMLEnv->clear();
+    ComoErro([this] { LerConfiguracoes(); });
+    FReinf->Configuracoes().WebServices().Salvar = true;
+
+    FStatus = new TfrmStatus(this);
+    AplicarVisibilidade();
+
+    if (const QScreen* tela = screen())
+        move(tela->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+TForm2::~TForm2() {
+    // The component outlives nothing of the window's: drop the hooks that point here.
+    FReinf->OnStatusChange = nullptr;
+    FReinf->OnGerarLog = nullptr;
+    FReinf->OnExibirMensagem = nullptr;
+    FReinf->SSL().OnSelecionarCertificado = nullptr;
+}
+
+QWidget* TForm2::CriarBarraAcoes() {
+    auto* painel = new QFrame(this);
+    Panel11 = painel;
+    painel->setObjectName(QStringLiteral("Panel11"));
+    painel->setFixedWidth(196);
+    painel->setFrameShape(QFrame::StyledPanel);
+    auto* coluna = new QVBoxLayout(painel);
+    coluna->setContentsMargins(8, 8, 8, 8);
+    coluna->setSpacing(8);
+
+    auto* logo = new QLabel(painel);
+    logo->setObjectName(QStringLiteral("Image1"));
+    logo->setPixmap(Logotipo());
+    logo->setAlignment(Qt::AlignCenter);
+    coluna->addWidget(logo);
+
+    auto botao = [painel](const char* nome, const QString& texto) {
+        auto* b = new QPushButton(texto, painel);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setMinimumHeight(34);
+        return b;
+    };
+    auto* acoes = new QGroupBox(QStringLiteral(" Ações "), painel);
+    acoes->setObjectName(QStringLiteral("GroupBox1"));
+    auto* colAcoes = new QVBoxLayout(acoes);
+    btnGerar = botao("btnGerar", QStringLiteral("Gerar XML"));
+    btnEnviar = botao("btnEnviar", QStringLiteral("Gerar e Enviar"));
+    colAcoes->addWidget(btnGerar);
+    colAcoes->addWidget(btnEnviar);
+    coluna->addWidget(acoes);
+
+    auto* outros = new QGroupBox(painel);
+    outros->setObjectName(QStringLiteral("GroupBox2"));
+    auto* colOutros = new QVBoxLayout(outros);
+    btnConsultar = botao("btnConsultar", QStringLiteral("Consultar Protocolo"));
+    Button1 = botao("Button1", QStringLiteral("Limpar"));
+    btnValidarSchema = botao("btnValidarSchema", QStringLiteral("Validar Schema"));
+    btnValidarAssinatura = botao("btnValidarAssinatura", QStringLiteral("Validar Assinatura"));
+    btnLerArqXML = botao("btnLerArqXML", QStringLiteral("Ler Arquivo XML"));
+    for (QPushButton* b :
+         {btnConsultar, Button1, btnValidarSchema, btnValidarAssinatura, btnLerArqXML})
+        colOutros->addWidget(b);
+    // Developer tools kept on the bar but never shown.
+    btnValidarSchema->setVisible(false);
+    btnValidarAssinatura->setVisible(false);
+    btnLerArqXML->setVisible(false);
+    coluna->addWidget(outros);
+    coluna->addStretch(1);
+    Button14 = botao("Button14", QStringLiteral("Configurações"));
+    coluna->addWidget(Button14);
+
+    connect(btnGerar, &QPushButton::clicked, this, [this] { btnGerarClick(false); });
+    connect(btnEnviar, &QPushButton::clicked, this, [this] { btnGerarClick(true); });
+    connect(btnConsultar, &QPushButton::clicked, this, &TForm2::btnConsultarClick);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button14, &QPushButton::clicked, this, &TForm2::Button14Click);
+    connect(btnValidarSchema, &QPushButton::clicked, this, &TForm2::btnValidarSchemaClick);
+    connect(btnValidarAssinatura, &QPushButton::clicked, this, &TForm2::btnValidarAssinaturaClick);
+    connect(btnLerArqXML, &QPushButton::clicked, this, &TForm2::btnLerArqXMLClick);
+    return painel;
+}
+
+QWidget* TForm2::CriarAreaPrincipal() {
+    auto* painel = new QWidget(this);
+    Panel12 = painel;
+    painel->setObjectName(QStringLiteral("Panel12"));
+    auto* coluna = new QVBoxLayout(painel);
+    coluna->setContentsMargins(8, 8, 8, 4);
+    coluna->setSpacing(6);
+
+    auto* topo = new QHBoxLayout;
+    topo->addWidget(new QLabel(QStringLiteral("Empresa:"), painel));
+    todas_as_empresas = new QComboBox(painel);
+    todas_as_empresas->setObjectName(QStringLiteral("todas_as_empresas"));
+    topo->addWidget(todas_as_empresas, 1);
+    coluna->addLayout(topo);
+    connect(todas_as_empresas, &QComboBox::activated, this, &TForm2::todas_as_empresasClick);
+
+    pgcEventos = new QTabWidget(painel);
+    pgcEventos->setObjectName(QStringLiteral("pgcEventos"));
+    pgcEventos->addTab(CriarAbaEventos(), QStringLiteral("  Eventos   "));
+    pgcEventos->addTab(CriarAbaOutrosEventos(), QStringLiteral("  Outros Eventos   "));
+    pgcEventos->addTab(CriarAbaSoftwareHouse(), QStringLiteral("Software House"));
+    pgcEventos->setCurrentIndex(1);
+    pgcEventos->setFixedHeight(250);
+    coluna->addWidget(pgcEventos);
+
+    descricao = new QLabel(painel);
+    descricao->setObjectName(QStringLiteral("descricao"));
+    descricao->setWordWrap(true);
+    descricao->setMinimumHeight(36);
+    descricao->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont fonteAjuda = descricao->font();
+    fonteAjuda.setItalic(true);
+    descricao->setFont(fonteAjuda);
+    coluna->addWidget(descricao);
+
+    pgcMemos = new QTabWidget(painel);
+    pgcMemos->setObjectName(QStringLiteral("pgcMemos"));
+    mmoDados = Memo("mmoDados", pgcMemos);
+    mmoXMLEnv = Memo("mmoXMLEnv", pgcMemos);
+    mmoXMLRet = Memo("mmoXMLRet", pgcMemos);
+    memoLog = Memo("memoLog", pgcMemos);
+    pgcMemos->addTab(mmoDados, QStringLiteral("  Dados de Retorno Eventos"));
+    pgcMemos->addTab(mmoXMLEnv, QStringLiteral("  XML de Envio   "));
+    pgcMemos->addTab(mmoXMLRet, QStringLiteral("  XML Retorno  "));
+    pgcMemos->addTab(memoLog, QStringLiteral("Log"));
+    pgcMemos->setCurrentIndex(0);
+    coluna->addWidget(pgcMemos, 1);
+
+    // The company fields the events read; never shown.
+    GroupBox7 = new QGroupBox(painel);
+    GroupBox7->setObjectName(QStringLiteral("GroupBox7"));
+    auto* campos = new QFormLayout(GroupBox7);
+    auto campo = [this](const char* nome) {
+        auto* e = new QLineEdit(GroupBox7);
+        e->setObjectName(QString::fromLatin1(nome));
+        return e;
+    };
+    edtEmitCNPJ = campo("edtEmitCNPJ");
+    edContNome = campo("edContNome");
+    edContCPF = campo("edContCPF");
+    edContFone = campo("edContFone");
+    edContCel = campo("edContCel");
+    edContEmail = campo("edContEmail");
+    for (QLineEdit* e : {edtEmitCNPJ, edContNome, edContCPF, edContFone, edContCel, edContEmail})
+        campos->addRow(e->objectName(), e);
+    GroupBox7->hide();
+    return painel;
+}
+
+QLineEdit* TForm2::CampoPeriodo(const char* nome, QWidget* pai) {
+    auto* e = new QLineEdit(pai);
+    e->setObjectName(QString::fromLatin1(nome));
+    e->setInputMask(QStringLiteral("99/9999; "));
+    e->setMaxLength(kTamanhoPeriodo);
+    e->setFixedWidth(80);
+    e->installEventFilter(this);
+    FCamposPeriodo << e;
+    return e;
+}
+
+QRadioButton* TForm2::RadioEvento(TTipoEventoReinf tipo, QWidget* pai) {
+    auto* r = new QRadioButton(Q(LegendaDoEvento(tipo)), pai);
+    r->setObjectName(Q(RadioDoEvento(tipo)));
+    r->setEnabled(EventoHabilitado(tipo));
+    r->installEventFilter(this);
+    Radios.insert(tipo, r);
+    connect(r, &QRadioButton::clicked, this, [this, r] { chk1000Click(r); });
+    return r;
+}
+
+void TForm2::Condicional(QWidget* w) {
+    FCondicionais.insert(w->objectName(), w);
+    w->installEventFilter(this);
+}
+
+QWidget* TForm2::CriarAbaEventos() {
+    auto* aba = new QWidget;
+    auto* linha = new QHBoxLayout(aba);
+    auto* radios = new QVBoxLayout;
+    radios->setSpacing(3);
+    for (TTipoEventoReinf t :
+         {TTipoEventoReinf::teR2010, TTipoEventoReinf::teR2020, TTipoEventoReinf::teR2060,
+          TTipoEventoReinf::teR2070, TTipoEventoReinf::teR2098, TTipoEventoReinf::teR2099,
+          TTipoEventoReinf::teR9000})
+        radios->addWidget(RadioEvento(t, aba));
+    radios->addStretch(1);
+    linha->addLayout(radios, 3);
+
+    auto* entradas = new QGridLayout;
+    entradas->setVerticalSpacing(4);
+    int l = 0;
+    auto periodo = [&](const char* rotulo, const char* campo) {
+        QLabel* r = Rotulo(rotulo, QStringLiteral("Período de apuração (MM/AAAA):"), aba);
+        QLineEdit* e = CampoPeriodo(campo, aba);
+        Condicional(r);
+        Condicional(e);
+        entradas->addWidget(r, l, 0);
+        entradas->addWidget(e, l, 1);
+        ++l;
+        return e;
+    };
+    comp00 = periodo("comp0", "comp00");
+    cprb00 = periodo("cprb0", "cprb00");
+    reabre00 = periodo("reabre0", "reabre00");
+    fecha00 = periodo("fecha0", "fecha00");
+    QStringList simNao;
+    for (auto s : kItensSimNao) simNao << Q(s);
+    auto* inf_a1 = Rotulo("inf_a1", QStringLiteral("Informou R-2010"), aba);
+    inf_a2 = new TRadioGroup(QString(), simNao, aba, Qt::Horizontal);
+    inf_a2->setObjectName(QStringLiteral("inf_a2"));
+    inf_a2->SetItemIndex(-1);
+    auto* inf_b1 = Rotulo("inf_b1", QStringLiteral("Informou R-2060"), aba);
+    inf_b2 = new TRadioGroup(QString(), simNao, aba, Qt::Horizontal);
+    inf_b2->setObjectName(QStringLiteral("inf_b2"));
+    inf_b2->SetItemIndex(-1);
+    for (QWidget* w : {static_cast<QWidget*>(inf_a1), static_cast<QWidget*>(inf_a2),
+                       static_cast<QWidget*>(inf_b1), static_cast<QWidget*>(inf_b2)})
+        Condicional(w);
+    entradas->addWidget(inf_a1, l, 0);
+    entradas->addWidget(inf_a2, l++, 1);
+    entradas->addWidget(inf_b1, l, 0);
+    entradas->addWidget(inf_b2, l++, 1);
+    exc00 = periodo("exc0", "exc00");
+    auto* lblRecibo = Rotulo("lblRecibo", QStringLiteral("Nr. Recibo"), aba);
+    edRecibo = new QLineEdit(aba);
+    edRecibo->setObjectName(QStringLiteral("edRecibo"));
+    auto* lblEvento = Rotulo("lblEvento", QStringLiteral("Evento"), aba);
+    cbEvento = new QComboBox(aba);
+    cbEvento->setObjectName(QStringLiteral("cbEvento"));
+    for (auto s : kItensEventoExcluido) cbEvento->addItem(Q(s));
+    cbEvento->setCurrentIndex(-1);
+    for (QWidget* w : {static_cast<QWidget*>(lblRecibo), static_cast<QWidget*>(edRecibo),
+                       static_cast<QWidget*>(lblEvento), static_cast<QWidget*>(cbEvento)})
+        Condicional(w);
+    entradas->addWidget(lblRecibo, l, 0);
+    entradas->addWidget(edRecibo, l++, 1);
+    entradas->addWidget(lblEvento, l, 0);
+    entradas->addWidget(cbEvento, l++, 1);
+    entradas->setRowStretch(l, 1);
+    entradas->setColumnStretch(2, 1);
+    linha->addLayout(entradas, 2);
+    return aba;
+}
+
+QWidget* TForm2::CriarAbaOutrosEventos() {
+    auto* aba = new QWidget;
+    auto* linha = new QHBoxLayout(aba);
+    auto* radios = new QVBoxLayout;
+    radios->setSpacing(3);
+    for (TTipoEventoReinf t :
+         {TTipoEventoReinf::teR1000, TTipoEventoReinf::teR1070, TTipoEventoReinf::teR4010,
+          TTipoEventoReinf::teR4020, TTipoEventoReinf::teR4040, TTipoEventoReinf::teR4080,
+          TTipoEventoReinf::teR4099})
+        radios->addWidget(RadioEvento(t, aba));
+    radios->addStretch(1);
+    linha->addLayout(radios, 3);
+
+    auto* entradas = new QGridLayout;
+    entradas->setVerticalSpacing(4);
+    int l = 0;
+    chk1000Limpar = new QCheckBox(
+        QStringLiteral("Limpar base de dados para o contribuinte - Restrita Reais"), aba);
+    chk1000Limpar->setObjectName(QStringLiteral("chk1000Limpar"));
+    connect(chk1000Limpar, &QCheckBox::clicked, this, [this] { chk1000Click(chk1000Limpar); });
+    QStringList operacoes;
+    for (auto s : kItensOperacao) operacoes << Q(s);
+    rdgOperacao = new TRadioGroup(QStringLiteral("Operação"), operacoes, aba, Qt::Horizontal);
+    rdgOperacao->setObjectName(QStringLiteral("rdgOperacao"));
+    rdgOperacao->SetItemIndex(0);
+    connect(rdgOperacao, &TRadioGroup::Clicado, this, &TForm2::rgTipoAmbClick);
+    Condicional(chk1000Limpar);
+    Condicional(rdgOperacao);
+    entradas->addWidget(chk1000Limpar, l++, 0, 1, 3);
+    entradas->addWidget(rdgOperacao, l++, 0, 1, 3);
+
+    auto periodo = [&](const char* rotulo, const char* campo, const char* botao,
+                       const QString& legenda) {
+        QLabel* r = Rotulo(rotulo, QStringLiteral("Período de apuração (MM/AAAA):"), aba);
+        QLineEdit* e = CampoPeriodo(campo, aba);
+        Condicional(r);
+        Condicional(e);
+        entradas->addWidget(r, l, 0);
+        entradas->addWidget(e, l, 1);
+        QPushButton* b = nullptr;
+        if (botao) {
+            b = new QPushButton(legenda, aba);
+            b->setObjectName(QString::fromLatin1(botao));
+            Condicional(b);
+            entradas->addWidget(b, l, 2);
+        }
+        ++l;
+        return std::make_pair(e, b);
+    };
+    std::tie(comp_4010, bt_4010) =
+        periodo("comp_4010a", "comp_4010", "bt_4010", QStringLiteral("Editar R-4010"));
+    std::tie(comp_4020, bt_4020) =
+        periodo("comp_4020a", "comp_4020", "bt_4020", QStringLiteral("Editar R-4020"));
+    comp_4099 = periodo("comp_4099a", "comp_4099", nullptr, QString()).first;
+    QStringList acoes;
+    for (auto s : kItensAcao4099) acoes << Q(s);
+    acao_4099 = new TRadioGroup(QString(), acoes, aba, Qt::Horizontal);
+    acao_4099->setObjectName(QStringLiteral("acao_4099"));
+    acao_4099->SetItemIndex(0);
+    Condicional(acao_4099);
+    entradas->addWidget(acao_4099, l++, 0, 1, 3);
+    entradas->setRowStretch(l, 1);
+    linha->addLayout(entradas, 2);
+    return aba;
+}
+
+QWidget* TForm2::CriarAbaSoftwareHouse() {
+    auto* aba = new QWidget;
+    auto* form = new QFormLayout(aba);
+    const TEntradasEventos padrao;
+    auto edit = [aba](const char* nome, const std::string& valor) {
+        auto* e = new QLineEdit(Q(valor), aba);
+        e->setObjectName(QString::fromLatin1(nome));
+        return e;
+    };
+    edSoftRazao = edit("edSoftRazao", padrao.edSoftRazao);
+    edSoftCNPJ = edit("edSoftCNPJ", padrao.edSoftCNPJ);
+    edSoftEmail = edit("edSoftEmail", padrao.edSoftEmail);
+    edSoftFone = edit("edSoftFone", padrao.edSoftFone);
+    edSoftContato = edit("edSoftContato", padrao.edSoftContato);
+    form->addRow(QStringLiteral("Razão Social"), edSoftRazao);
+    form->addRow(QStringLiteral("CNPJ"), edSoftCNPJ);
+    form->addRow(QStringLiteral("Email"), edSoftEmail);
+    form->addRow(QStringLiteral("Fone"), edSoftFone);
+    form->addRow(QStringLiteral("Contato"), edSoftContato);
+    return aba;
+}
+
+void TForm2::PrepararGrade(QTableWidget* grade) {
+    grade->setColumnCount(TGradePrevia::kColunas);
+    grade->setRowCount(TGradePrevia::kLinhasEmRepouso - 1);
+    grade->setHorizontalHeaderLabels({QStringLiteral("REGISTRO"), QStringLiteral("DESCRIÇÃO"),
+                                      QStringLiteral("ULTIMO PROTOCOLO"), QStringLiteral("DATA"),
+                                      QStringLiteral("RECIBO"), QString()});
+    const int larguras[] = {62, 312, 162, 94, 169, 34};
+    for (int i = 0; i < TGradePrevia::kColunas; ++i) grade->setColumnWidth(i, larguras[i]);
+    grade->verticalHeader()->hide();
+    grade->verticalHeader()->setDefaultSectionSize(20);
+    grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grade->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grade->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+QFrame* TForm2::CriarTela3() {
+    QFrame* tela = Painel("tela3", this);
+    tela->resize(880, 540);
+    auto* coluna = new QVBoxLayout(tela);
+    coluna->setContentsMargins(8, 4, 8, 8);
+    auto* barra = new QHBoxLayout;
+    titulo = Rotulo("titulo", QString(), tela);
+    QFont fonte = titulo->font();
+    fonte.setBold(true);
+    fonte.setPointSize(fonte.pointSize() + 2);
+    titulo->setFont(fonte);
+    barra->addWidget(titulo, 1);
+    sair0 = BotaoFechar("sair0", tela);
+    barra->addWidget(sair0);
+    coluna->addLayout(barra);
+
+    consulta = new QTableWidget(tela);
+    consulta->setObjectName(QStringLiteral("consulta"));
+    PrepararGrade(consulta);
+    coluna->addWidget(consulta, 1);
+    resposta = new QTextEdit(tela);
+    resposta->setObjectName(QStringLiteral("resposta"));
+    resposta->setReadOnly(true);
+    resposta->setFixedHeight(80);
+    coluna->addWidget(resposta);
+
+    auto* rodape = new QHBoxLayout;
+    progresso = new QProgressBar(tela);
+    progresso->setObjectName(QStringLiteral("progresso"));
+    progresso->setFormat(QStringLiteral("%v de %m"));
+    progresso->hide();
+    rodape->addWidget(progresso, 1);
+    rodape->addStretch(0);
+    enviar_agora = new QPushButton(Q(kCaptionEnviarAgora), tela);
+    enviar_agora->setObjectName(QStringLiteral("enviar_agora"));
+    enviar_agora->setMinimumSize(140, 32);
+    enviar_agora->setEnabled(false);
+    rodape->addWidget(enviar_agora);
+    coluna->addLayout(rodape);
+
+    connect(sair0, &QToolButton::clicked, this, &TForm2::sair0Click);
+    connect(enviar_agora, &QPushButton::clicked, this, &TForm2::enviar_agoraClick);
+    return tela;
+}
+
+QFrame* TForm2::CriarTela5() {
+    QFrame* tela = Painel("tela5", this);
+    tela->resize(880, 540);
+    auto* coluna = new QVBoxLayout(tela);
+    coluna->setContentsMargins(8, 4, 8, 8);
+    auto* barra = new QHBoxLayout;
+    auto* tituloConsulta = Rotulo("Label52", QStringLiteral("CONSULTA PROTOCOLOS"), tela);
+    QFont fonte = tituloConsulta->font();
+    fonte.setBold(true);
+    fonte.setPointSize(fonte.pointSize() + 2);
+    tituloConsulta->setFont(fonte);
+    barra->addWidget(tituloConsulta, 1);
+    Label53 = BotaoFechar("Label53", tela);
+    barra->addWidget(Label53);
+    coluna->addLayout(barra);
+
+    // The upper bar's controls have no action: the grid stays empty.
+    auto* filtros = new QHBoxLayout;
+    filtros->addWidget(new QLabel(QStringLiteral("Eventos:"), tela));
+    cbEventosConsulta = new QComboBox(tela);
+    cbEventosConsulta->setObjectName(QStringLiteral("cbEventosConsulta"));
+    cbEventosConsulta->addItems(
+        {"R-1000", "R-1070", "R-2010", "R-2020", "R-2060", "R-2070", "R-2098", "R-2099", "R-9000"});
+    filtros->addWidget(cbEventosConsulta);
+    filtros->addWidget(new QLabel(QStringLiteral("A partir do Dia:"), tela));
+    dtConsulta = new QDateEdit(QDate::currentDate(), tela);
+    dtConsulta->setObjectName(QStringLiteral("dtConsulta"));
+    dtConsulta->setCalendarPopup(true);
+    dtConsulta->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    filtros->addWidget(dtConsulta);
+    btnLocalizar = new QPushButton(QStringLiteral("Localizar"), tela);
+    btnLocalizar->setObjectName(QStringLiteral("btnLocalizar"));
+    filtros->addWidget(btnLocalizar);
+    btnBuscarRecibo = new QPushButton(QStringLiteral("Buscar Recibo de Entrega"), tela);
+    btnBuscarRecibo->setObjectName(QStringLiteral("btnBuscarRecibo"));
+    btnBuscarRecibo->setEnabled(false);
+    filtros->addWidget(btnBuscarRecibo);
+    filtros->addStretch(1);
+    coluna->addLayout(filtros);
+
+    consulta3 = new QTableWidget(tela);
+    consulta3->setObjectName(QStringLiteral("consulta3"));
+    PrepararGrade(consulta3);
+    coluna->addWidget(consulta3, 1);
+    resposta3 = new QTextEdit(tela);
+    resposta3->setObjectName(QStringLiteral("resposta3"));
+    resposta3->setReadOnly(true);
+    resposta3->setFixedHeight(80);
+    coluna->addWidget(resposta3);
+
+    connect(Label53, &QToolButton::clicked, this, &TForm2::sair0Click);
+    return tela;
+}
+
+// ------------------------------------------------------------------------------------
+// Start, company, settings
+
+bool TForm2::Iniciar() {
+    if (FIniciado) return true;
+    FIniciado = true;
+    if (FOpcoes.Argumentos.empty()) return false;
+    const TArgumentosERP argumentos = TArgumentosERP::Ler(FOpcoes.Argumentos);
+    FEstado.Empresa.CodEmpresa = argumentos.CodEmpresa;
+    if (!FBanco.Conectar(argumentos)) {
+        TDialogos::Mensagem(this, QString::fromUtf8(kMensagemFalhaConexao));
+        return false;
+    }
+    ComoErro([this] { CarregarEmpresa(); });
+    return true;
+}
+
+void TForm2::CarregarEmpresa() {
+    FEstado.Empresa.CarregarEmpresa(FBanco);
+    AtualizarCamposEmpresa();
+}
+
+void TForm2::todas_as_empresasClick(int indice) {
+    ComoErro([&] {
+        FEstado.Empresa.EscolherEmpresa(FBanco, indice);
+        AtualizarCamposEmpresa();
+    });
+}
+
+void TForm2::AtualizarCamposEmpresa() {
+    const TEmpresaAtual& empresa = FEstado.Empresa;
+    if (todas_as_empresas->count() == 0)
+        for (const TItemEmpresa& item : empresa.Empresas) todas_as_empresas->addItem(Q(item.Texto));
+    todas_as_empresas->setCurrentIndex(empresa.ItemAtual);
+    const TDadosEmpresa& d = empresa.Dados;
+    edtEmitCNPJ->setText(Q(d.EmitCNPJ));
+    edContNome->setText(Q(d.ContNome));
+    edContCPF->setText(Q(d.ContCPF));
+    edContFone->setText(Q(d.ContFone));
+    edContCel->setText(Q(d.ContCel));
+    edContEmail->setText(Q(d.ContEmail));
+}
+
+void TForm2::LerConfiguracoes() {
+    struct Depois {
+        TForm2* f;
+        ~Depois() {
+            // The environment read may show or hide the clean-up options.
+            f->FEntradas.cbVersaoDF = f->tela_config->cbVersaoDF->currentIndex();
+            f->ColetarEntradas();
+        }
+    } depois{this};
+    tela_config->LerConfiguracoes(edtEmitCNPJ->text());
+}
+
+void TForm2::Button14Click() {
+    Centralizar(tela_config, 0);
+    tela_config->show();
+    tela_config->raise();
+    PaineisHabilitados(false);
+}
+
+void TForm2::btnSalvarConfigClick() {
+    ComoErro([this] {
+        tela_config->GravarConfiguracoes();
+        LerConfiguracoes();
+        sair0Click();
+    });
+}
+
+// ------------------------------------------------------------------------------------
+// Request
+
+void TForm2::ColetarEntradas() {
+    TEntradasRequisicao& e = FEntradas;
+    e.Marcados.clear();
+    for (auto it = Radios.cbegin(); it != Radios.cend(); ++it)
+        if (it.value()->isChecked()) e.Marcados.insert(it.key());
+    e.rgTipoAmb = tela_config->rgTipoAmb->ItemIndex();
+    e.rdgOperacao = rdgOperacao->ItemIndex();
+    e.chk1000Limpar = chk1000Limpar->isChecked();
+    for (QLineEdit* campo : FCamposPeriodo)
+        if (std::string* p = e.CampoPeriodo(S(campo->objectName()))) *p = S(campo->displayText());
+    e.inf_a2 = inf_a2->ItemIndex();
+    e.inf_b2 = inf_b2->ItemIndex();
+    e.edRecibo = S(edRecibo->text());
+    e.cbEvento = cbEvento->currentIndex() < 0 ? std::string() : S(cbEvento->currentText());
+    e.edSoftRazao = S(edSoftRazao->text());
+    e.edSoftCNPJ = S(edSoftCNPJ->text());
+    e.edSoftEmail = S(edSoftEmail->text());
+    e.edSoftFone = S(edSoftFone->text());
+    e.edSoftContato = S(edSoftContato->text());
+    e.acao_4099 = acao_4099->ItemIndex();
+    e.cbVersaoDF = tela_config->cbVersaoDF->currentIndex();
+    AplicarVisibilidade();
+}
+
+void TForm2::AplicarVisibilidade() {
+    TEntradasRequisicao& e = FEntradas;
+    const std::set<std::string> visiveis = ControlesVisiveis(e);
+    for (auto it = FCondicionais.cbegin(); it != FCondicionais.cend(); ++it)
+        it.value()->setVisible(visiveis.count(S(it.key())) > 0);
+    chk1000Limpar->setChecked(e.chk1000Limpar);
+}
+
+void TForm2::chk1000Click(QWidget* remetente) {
+    descricao->clear();
+    descricao->setText(Q(DescricaoAjuda(remetente ? S(remetente->objectName()) : std::string())));
+    rgTipoAmbClick();
+}
+
+void TForm2::rgTipoAmbClick() {
+    ColetarEntradas();
+}
+
+void TForm2::btnGerarClick(bool enviar) {
+    if (FOcupado) return;
+    ColetarEntradas();
+    ComoErro([&] { FRequisicao->Gerar(enviar ? kModoEnviar : kModoGerar); });
+}
+
+void TForm2::enviar_agoraClick() {
+    if (FOcupado || !FRequisicao->EnviarAgoraHabilitado()) return;
+    FOcupado = true;
+    enviar_agora->setEnabled(false);
+    sair0->setEnabled(false);
+    progresso->setRange(0, FRequisicao->Grade().LinhasPreenchidas());
+    progresso->setValue(0);
+    progresso->show();
+    ComoErro([this] { FRequisicao->EnviarAgora(); });
+    FOcupado = false;
+    sair0->setEnabled(true);
+    progresso->hide();
+    if (tela3->isVisible()) PreviaAlterada();
+}
+
+void TForm2::sair0Click() {
+    if (FOcupado) return;
+    FRequisicao->Sair();
+    FecharPaineis();
+    PaineisHabilitados(true);
+}
+
+void TForm2::Button1Click() {
+    for (QPlainTextEdit* m : {mmoDados, mmoXMLEnv, mmoXMLRet, memoLog}) m->clear();
+    resposta->clear();
+    resposta3->clear();
+}
+
+// ------------------------------------------------------------------------------------
+// What the request model shows
+
+void TForm2::Mensagem(const std::string& texto) {
+    TDialogos::Mensagem(this, Q(texto));
+}
+
+bool TForm2::Confirmar(const std::string& texto) {
+    return TDialogos::Confirmar(this, Q(texto));
+}
+
+void TForm2::Focar(const std::string& controle) {
+    QWidget* w = findChild<QWidget*>(Q(controle));
+    if (!w) return;
+    if (auto* grupo = qobject_cast<TRadioGroup*>(w)) {
+        if (QRadioButton* b = grupo->Botao(0)) b->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    w->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm2::ProcessarMensagens() {
+    QCoreApplication::processEvents();
+}
+
+void TForm2::PaineisHabilitados(bool habilitados) {
+    Panel11->setEnabled(habilitados);
+    Panel12->setEnabled(habilitados);
+    todas_as_empresas->setEnabled(habilitados);
+}
+
+void TForm2::Centralizar(QWidget* painel, int deslocamento) {
+    painel->move((width() - painel->width()) / 2 + deslocamento, (height() - painel->height()) / 2);
+}
+
+void TForm2::MostrarPrevia() {
+    Centralizar(tela3, -3);
+    PreviaAlterada();
+    tela3->show();
+    tela3->raise();
+}
+
+void TForm2::MostrarTelaCPRB() {
+    // This window has no R-2060 screen: nothing opens and the side panels come back.
+    TDialogos::Mensagem(this, QStringLiteral("A tela do R-2060 não está disponível nesta versão."));
+    sair0Click();
+}
+
+void TForm2::FecharPaineis() {
+    tela_config->hide();
+    tela3->hide();
+    tela5->hide();
+    progresso->hide();
+}
+
+void TForm2::PreviaAlterada() {
+    const TGradePrevia& g = FRequisicao->Grade();
+    titulo->setText(Q(FRequisicao->Titulo()));
+    const QStringList padrao = {QStringLiteral("REGISTRO"),         QStringLiteral("DESCRIÇÃO"),
+                                QStringLiteral("ULTIMO PROTOCOLO"), QStringLiteral("DATA"),
+                                QStringLiteral("RECIBO"),           QString()};
+    QStringList cabecalhos;
+    for (int c = 0; c < TGradePrevia::kColunas; ++c) {
+        const QString t = Q(g.Celula(0, c));
+        cabecalhos << (t.isEmpty() ? padrao.at(c) : t);
+    }
+    if (const auto tipo = FRequisicao->EventoDaPrevia(); tipo && !CabecalhoDescricao(*tipo).empty())
+        cabecalhos[TGradePrevia::kDescricao] = Q(CabecalhoDescricao(*tipo));
+    consulta->setHorizontalHeaderLabels(cabecalhos);
+    consulta->setRowCount(std::max(g.RowCount() - 1, 0));
+    for (int linha = 1; linha < g.RowCount(); ++linha)
+        for (int c = 0; c < TGradePrevia::kColunas; ++c) {
+            auto* item = new QTableWidgetItem(Q(g.Celula(linha, c)));
+            if (c == TGradePrevia::kChave || c == TGradePrevia::kData || c == TGradePrevia::kRecibo)
+                item->setTextAlignment(Qt::AlignCenter);
+            consulta->setItem(linha - 1, c, item);
+        }
+    if (g.Row() >= 1) consulta->setCurrentCell(g.Row() - 1, 0);
+    QStringList linhas;
+    for (const std::string& l : FRequisicao->Resposta()) linhas << Q(l);
+    resposta->setPlainText(linhas.join(QLatin1Char('\n')));
+    enviar_agora->setText(Q(FRequisicao->EnviarAgoraCaption()));
+    enviar_agora->setEnabled(!FOcupado && FRequisicao->EnviarAgoraHabilitado());
+}
+
+void TForm2::LinhaCorrente(int linha) {
+    if (linha >= 1 && linha <= consulta->rowCount()) consulta->setCurrentCell(linha - 1, 0);
+}
+
+void TForm2::LinhaGerada(int linha) {
+    if (FEstado.ModoExecucao != kModoEnviar) LinhaEnviada(linha);
+}
+
+void TForm2::LinhaEnviada(int linha) {
+    // Rows the loop skips (one event covers several) count as done with the row after them.
+    const TGradePrevia& g = FRequisicao->Grade();
+    int feitas = 0;
+    for (int l = 1; l <= linha && l < g.RowCount(); ++l)
+        if (!g.LinhaVazia(l)) ++feitas;
+    progresso->setValue(std::min(feitas, progresso->maximum()));
+    QCoreApplication::processEvents();
+}
+
+void TForm2::XmlRetorno(const std::string& xml) {
+    mmoXMLRet->clear();
+    mmoXMLRet->setPlainText(Q(xml));
+}
+
+void TForm2::AcrescentarDados(const std::vector<std::string>& linhas) {
+    for (const std::string& l : linhas) mmoDados->appendPlainText(Q(l));
+}
+
+// ------------------------------------------------------------------------------------
+// Component notifications
+
+void TForm2::NvReinf1StatusChange(TSituacaoReinf situacao) {
+    switch (situacao) {
+        case TSituacaoReinf::srOcioso:
+            if (FStatus) FStatus->hide();
+            break;
+        case TSituacaoReinf::srEnviandoLote:
+        case TSituacaoReinf::srConsultando:
+            if (!FStatus) FStatus = new TfrmStatus(this);
+            FStatus->Exibir(situacao == TSituacaoReinf::srEnviandoLote
+                                ? QStringLiteral("Enviando lote do Reinf...")
+                                : QStringLiteral("Consultando lote do Reinf..."));
+            break;
+    }
+    QCoreApplication::processEvents();
+}
+
+void TForm2::NvReinf1GerarLog(const std::string& linha) {
+    memoLog->appendPlainText(Q(linha));
+}
+
+// ------------------------------------------------------------------------------------
+// Consultation
+
+void TForm2::btnConsultarClick() {
+    if (FOcupado) return;
+    Centralizar(tela5, -3);
+    PaineisHabilitados(false);
+    consulta3->clearContents();
+    consulta3->setRowCount(TGradePrevia::kLinhasEmRepouso - 1);
+    consulta3->setCurrentCell(0, 0);
+    tela5->show();
+    tela5->raise();
+
+    QString protocolo;
+    if (!TDialogos::Entrada(this, QStringLiteral("WebServices: Consulta Protocolo"),
+                            QStringLiteral("Protocolo"), protocolo))
+        return;
+    ComoErro([&] {
+        if (!FReinf->ConsultarProtocolo(S(protocolo))) return;
+        TConsultar& consultar = FReinf->WebServices().Consultar();
+        XmlRetorno(consultar.Retorno.empty() ? consultar.Resposta : consultar.Retorno);
+        AcrescentarDados(TExibirConsulta::Linhas(consultar.RetConsulta().evtTotalContrib));
+    });
+}
+
+// ------------------------------------------------------------------------------------
+// Hidden file tools
+
+void TForm2::btnValidarSchemaClick() {
+    const QString xml = TDialogos::AbrirArquivo(
+        this, QStringLiteral("Selecione o Arquivo"), Q(PathPrograma()),
+        QStringLiteral("Arquivos XML (*.XML);;Todos os Arquivos (*.*)"), QStringLiteral("XML"));
+    if (xml.isEmpty()) return;
+    const QString xsd = TDialogos::AbrirArquivo(
+        this, QStringLiteral("Selecione o Schema"), Q(PathPrograma()),
+        QStringLiteral("Arquivos XSD (*.XSD);;Todos os Arquivos (*.*)"), QStringLiteral("XSD"));
+    if (xsd.isEmpty()) return;
+    ComoErro([&] {
+        QFile arquivo(xml);
+        if (!arquivo.open(QIODevice::ReadOnly))
+            throw ENvException("Não foi possível ler o arquivo " + S(xml));
+        std::string mensagem;
+        const bool valido =
+            FReinf->SSL().Validar(arquivo.readAll().toStdString(), S(xsd), mensagem);
+        TDialogos::Mensagem(this, mensagem.empty() && valido ? QStringLiteral("OK") : Q(mensagem));
+    });
+}
+
+void TForm2::btnValidarAssinaturaClick() {
+    const QString xml = TDialogos::AbrirArquivo(
+        this, QStringLiteral("Selecione o Arquivo"), Q(PathPrograma()),
+        QStringLiteral("Arquivos XML (*.XML);;Todos os Arquivos (*.*)"), QStringLiteral("XML"));
+    if (xml.isEmpty()) return;
+    ComoErro([&] {
+        QFile arquivo(xml);
+        if (!arquivo.open(QIODevice::ReadOnly))
+            throw ENvException("Não foi possível ler o arquivo " + S(xml));
+        std::string texto = arquivo.readAll().toStdString();
+        // Only the final line break goes, whatever its form; a file without one keeps
+        // its last characters.
+        if (!texto.empty() && texto.back() == '\n') texto.pop_back();
+        if (!texto.empty() && texto.back() == '\r') texto.pop_back();
+        std::string mensagem;
+        if (FReinf->SSL().ValidarAssinatura(texto, mensagem))
+            TDialogos::Mensagem(this, QStringLiteral("OK"));
+        else
+            TDialogos::Mensagem(
+                this, mensagem.empty() ? QStringLiteral("Assinatura Inválida") : Q(mensagem));
+    });
+}
+
+void TForm2::btnLerArqXMLClick() {
+    const QString arquivo = TDialogos::AbrirArquivo(
+        this, QStringLiteral("Selecione o Evento (Arquivo XML)"),
+        Q(FReinf->Configuracoes().Arquivos().PathSalvar()),
+        QStringLiteral("Arquivos XML (*.xml);;Todos os Arquivos (*.*)"), QStringLiteral("xml"));
+    ComoErro([&] {
+        if (!arquivo.isEmpty()) FReinf->Eventos().CarregarArquivo(S(arquivo), true);
+        mmoDados->clear();
+        mmoDados->appendPlainText(QStringLiteral("XML de Eventos Carregado com Sucesso!"));
+        mmoDados->appendPlainText(QStringLiteral(" "));
+        const TGeradosCollection& gerados = FReinf->Eventos().Gerados();
+        for (int i = 0; i < gerados.Count(); ++i) {
+            mmoDados->appendPlainText(QStringLiteral("Tipo Evento.: ") +
+                                      Q(TipoEventoCodigo(gerados.Items(i).TipoEvento)));
+            mmoDados->appendPlainText(QStringLiteral("Evento Salvo: ") +
+                                      Q(gerados.Items(i).Caminho));
+        }
+    });
+}
+
+// ------------------------------------------------------------------------------------
+// Plumbing
+
+void TForm2::ComoErro(const std::function<void()>& acao) {
+    try {
+        acao();
+    } catch (const std::exception& e) {
+        TDialogos::Erro(this, QString::fromUtf8(e.what()));
+    } catch (...) {
+        TDialogos::Erro(this, QStringLiteral("Erro desconhecido"));
+    }
+}
+
+bool TForm2::eventFilter(QObject* objeto, QEvent* evento) {
+    auto* w = qobject_cast<QWidget*>(objeto);
+    if (w && evento->type() == QEvent::KeyPress) {
+        // Enter walks to the next request control.
+        const auto* tecla = static_cast<QKeyEvent*>(evento);
+        if ((tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) &&
+            tecla->modifiers() == Qt::NoModifier && qobject_cast<QPushButton*>(w) == nullptr) {
+            focusNextChild();
+            return true;
+        }
+    }
+    if (evento->type() == QEvent::FocusOut) {
+        auto* campo = qobject_cast<QLineEdit*>(objeto);
+        const auto* foco = static_cast<QFocusEvent*>(evento);
+        if (campo && FCamposPeriodo.contains(campo) && campo != cprb00 &&
+            foco->reason() != Qt::ActiveWindowFocusReason &&
+            foco->reason() != Qt::PopupFocusReason) {
+            std::string texto = S(campo->displayText());
+            if (!SairDoCampoPeriodo(texto)) {
+                campo->clear();
+                QTimer::singleShot(0, campo, [campo] { campo->setFocus(Qt::OtherFocusReason); });
+            }
+        }
+    }
+    return QMainWindow::eventFilter(objeto, evento);
+}
+
+void TForm2::closeEvent(QCloseEvent* evento) {
+    // A send in progress keeps the window: the loop still uses it.
+    if (FOcupado) {
+        evento->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(evento);
+}
+
+}  // namespace nv::app

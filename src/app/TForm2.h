@@ -1,0 +1,196 @@
+#pragma once
+// The main window: company list, event tabs with the request controls, memos, the
+// action bar and the overlay panels (preview `tela3`, consultation `tela5`, settings
+// `tela_config`). It maps its controls to the workflow's request model and shows what
+// the model reports; the work itself happens in the workflow layer.
+#include <QMainWindow>
+#include <QMap>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "transmission/NvReinf.h"
+#include "workflow/BancoDados.h"
+#include "workflow/Requisicao.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+class QTextEdit;
+class QToolButton;
+
+namespace nv::app {
+
+class TfrmStatus;
+class TRadioGroup;
+class TTelaConfig;
+
+class TForm2 : public QMainWindow, public ITelaRequisicao {
+    Q_OBJECT
+  public:
+    static constexpr const char* kTituloAplicacao = "EFD - Reinf";
+    static constexpr const char* kCaption = "EFD - REINF";
+    static constexpr const char* kVersao = "1.10";
+    static constexpr const char* kFabricante = "Equipe EFD-Reinf Desktop";
+
+    struct TOpcoes {
+        // The ERP's eight arguments, without the program name.
+        std::vector<std::string> Argumentos;
+        // The settings file.
+        QString ArquivoConfiguracoes;
+        // The request's services; unset: the database-backed ones. Tests give their own.
+        std::function<std::unique_ptr<IServicosRequisicao>(TForm2&)> CriarServicos;
+    };
+
+    explicit TForm2(TOpcoes opcoes, QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    // First activation: reads the arguments, connects and loads the company. False when
+    // the program must end: silently without arguments, after the connection message
+    // when the database cannot be reached.
+    bool Iniciar();
+
+    TNvReinf& Reinf() { return *FReinf; }
+    TBancoDados& Banco() { return FBanco; }
+    TEstadoJanela& Estado() { return FEstado; }
+    TEntradasRequisicao& Entradas() { return FEntradas; }
+    TRequisicao& Requisicao() { return *FRequisicao; }
+    TTelaConfig* TelaConfig() const { return tela_config; }
+    TfrmStatus* FrmStatus() const { return FStatus; }
+    bool Ocupado() const { return FOcupado; }
+
+    // --- handlers
+    void btnGerarClick(bool enviar);
+    void enviar_agoraClick();
+    void sair0Click();
+    void chk1000Click(QWidget* remetente);
+    void rgTipoAmbClick();
+    void Button1Click();
+    void Button14Click();
+    void btnSalvarConfigClick();
+    void btnConsultarClick();
+    void btnValidarSchemaClick();
+    void btnValidarAssinaturaClick();
+    void btnLerArqXMLClick();
+    void todas_as_empresasClick(int indice);
+    void NvReinf1StatusChange(TSituacaoReinf situacao);
+    void NvReinf1GerarLog(const std::string& linha);
+    // File to panel to component, with the contributor's CNPJ of the current company.
+    void LerConfiguracoes();
+    // The establishment and company fields of CodEmpresa (and the list when empty).
+    void CarregarEmpresa();
+    // The company list and fields from the window state.
+    void AtualizarCamposEmpresa();
+
+    // Request inputs from the controls into the model (and back for what it changed).
+    void ColetarEntradas();
+
+    // --- ITelaRequisicao
+    void Mensagem(const std::string& texto) override;
+    bool Confirmar(const std::string& texto) override;
+    void Focar(const std::string& controle) override;
+    void ProcessarMensagens() override;
+    void PaineisHabilitados(bool habilitados) override;
+    void MostrarPrevia() override;
+    void MostrarTelaCPRB() override;
+    void FecharPaineis() override;
+    void PreviaAlterada() override;
+    void LinhaCorrente(int linha) override;
+    void LinhaGerada(int linha) override;
+    void LinhaEnviada(int linha) override;
+    void XmlRetorno(const std::string& xml) override;
+    void AcrescentarDados(const std::vector<std::string>& linhas) override;
+
+    // --- controls, named as the window names them
+    QWidget *Panel11 = nullptr, *Panel12 = nullptr;
+    QPushButton *btnGerar = nullptr, *btnEnviar = nullptr, *btnConsultar = nullptr,
+                *Button1 = nullptr, *Button14 = nullptr;
+    QPushButton *btnValidarSchema = nullptr, *btnValidarAssinatura = nullptr,
+                *btnLerArqXML = nullptr;
+    QComboBox* todas_as_empresas = nullptr;
+    QTabWidget *pgcEventos = nullptr, *pgcMemos = nullptr;
+    QLabel* descricao = nullptr;
+    QPlainTextEdit *mmoDados = nullptr, *mmoXMLEnv = nullptr, *mmoXMLRet = nullptr,
+                   *memoLog = nullptr;
+    QLabel *lblVersao = nullptr, *lblFabricante = nullptr;
+    // Request controls.
+    QMap<TTipoEventoReinf, QRadioButton*> Radios;
+    QCheckBox* chk1000Limpar = nullptr;
+    TRadioGroup* rdgOperacao = nullptr;
+    QLineEdit *comp00 = nullptr, *cprb00 = nullptr, *reabre00 = nullptr, *fecha00 = nullptr,
+              *exc00 = nullptr, *comp_4010 = nullptr, *comp_4020 = nullptr, *comp_4099 = nullptr;
+    TRadioGroup *inf_a2 = nullptr, *inf_b2 = nullptr, *acao_4099 = nullptr;
+    QLineEdit* edRecibo = nullptr;
+    QComboBox* cbEvento = nullptr;
+    QPushButton *bt_4010 = nullptr, *bt_4020 = nullptr;
+    QLineEdit *edSoftRazao = nullptr, *edSoftCNPJ = nullptr, *edSoftEmail = nullptr,
+              *edSoftFone = nullptr, *edSoftContato = nullptr;
+    // Company fields (never shown).
+    QGroupBox* GroupBox7 = nullptr;
+    QLineEdit *edtEmitCNPJ = nullptr, *edContNome = nullptr, *edContCPF = nullptr,
+              *edContFone = nullptr, *edContCel = nullptr, *edContEmail = nullptr;
+    // Preview panel.
+    QFrame* tela3 = nullptr;
+    QLabel* titulo = nullptr;
+    QToolButton* sair0 = nullptr;
+    QTableWidget* consulta = nullptr;
+    QTextEdit* resposta = nullptr;
+    QPushButton* enviar_agora = nullptr;
+    QProgressBar* progresso = nullptr;
+    // Consultation panel.
+    QFrame* tela5 = nullptr;
+    QToolButton* Label53 = nullptr;
+    QComboBox* cbEventosConsulta = nullptr;
+    QDateEdit* dtConsulta = nullptr;
+    QPushButton *btnLocalizar = nullptr, *btnBuscarRecibo = nullptr;
+    QTableWidget* consulta3 = nullptr;
+    QTextEdit* resposta3 = nullptr;
+    // Settings panel.
+    TTelaConfig* tela_config = nullptr;
+
+  protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void closeEvent(QCloseEvent* evento) override;
+
+  private:
+    QWidget* CriarBarraAcoes();
+    QWidget* CriarAreaPrincipal();
+    QWidget* CriarAbaEventos();
+    QWidget* CriarAbaOutrosEventos();
+    QWidget* CriarAbaSoftwareHouse();
+    QFrame* CriarTela3();
+    QFrame* CriarTela5();
+    QLineEdit* CampoPeriodo(const char* nome, QWidget* pai);
+    QRadioButton* RadioEvento(TTipoEventoReinf tipo, QWidget* pai);
+    void Condicional(QWidget* w);
+    void AplicarVisibilidade();
+    void Centralizar(QWidget* painel, int deslocamento);
+    void ComoErro(const std::function<void()>& acao);
+    void PrepararGrade(QTableWidget* grade);
+
+    TOpcoes FOpcoes;
+    std::unique_ptr<TNvReinf> FReinf;
+    TBancoDados FBanco;
+    TEstadoJanela FEstado;
+    TEntradasRequisicao FEntradas;
+    std::unique_ptr<IServicosRequisicao> FServicos;
+    std::unique_ptr<TRequisicao> FRequisicao;
+    TfrmStatus* FStatus = nullptr;
+    QMap<QString, QWidget*> FCondicionais;
+    QList<QLineEdit*> FCamposPeriodo;
+    bool FIniciado = false;
+    bool FOcupado = false;
+};
+
+}  // namespace nv::app
