@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ComandoGerar.h"
 #include "cli/ComandosReinf.h"
 #include "cli/ComandosTransmissao.h"
 #include "cli/OpcoesReinf.h"
@@ -34,6 +35,9 @@ int main(int argc, char* argv[]) {
     // The sandbox has options of its own.
     if (argc > 1 && std::string(argv[1]) == "sandbox")
         return Sandbox(std::vector<std::string>(argv + 2, argv + argc));
+    // So has the generation request.
+    if (argc > 1 && std::string(argv[1]) == "gerar")
+        return ComandoGerar(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     TOpcoesReinf opcoes;
     try {
         opcoes = LerLinhaDeComando(argc, argv);

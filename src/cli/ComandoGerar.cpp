@@ -1,0 +1,445 @@
+#include "cli/ComandoGerar.h"
+
+#include <openssl/crypto.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string_view>
+
+#include "cli/ComandosReinf.h"
+#include "cli/ComandosTransmissao.h"
+#include "cli/OpcoesReinf.h"
+#include "transmission/NvReinf.h"
+#include "workflow/BancoDados.h"
+#include "workflow/LogProtocolo.h"
+#include "workflow/Requisicao.h"
+#include "workflow/ServicosRequisicao.h"
+
+namespace nv::cli {
+
+namespace {
+
+// The command's own options. Every other option is one of the component's and goes to
+// the shared parser (--ini, --pfx, --schemas, --versao, --ambiente, --saida...).
+struct TOpcoesGerar {
+    // The eight arguments of the ERP.
+    std::optional<std::string> Protocolo, Host, Porta, Banco, Usuario, SenhaEnv, Empresa,
+        FormatoData;
+    // The request.
+    std::optional<std::string> Evento, Periodo, Operacao, InformouR2010, InformouR2060, Recibo,
+        EventoExcluido, Acao;
+    bool Limpar = false, ConfirmarLimpeza = false, Enviar = false, Ajuda = false;
+    std::vector<std::string> Comuns;
+};
+
+std::optional<std::string>* OpcaoComValor(TOpcoesGerar& o, std::string_view nome) {
+    static const std::map<std::string_view, std::optional<std::string> TOpcoesGerar::*> tabela = {
+        {"--protocolo", &TOpcoesGerar::Protocolo},
+        {"--host", &TOpcoesGerar::Host},
+        {"--porta", &TOpcoesGerar::Porta},
+        {"--banco", &TOpcoesGerar::Banco},
+        {"--usuario", &TOpcoesGerar::Usuario},
+        {"--senha-env", &TOpcoesGerar::SenhaEnv},
+        {"--empresa", &TOpcoesGerar::Empresa},
+        {"--formato-data", &TOpcoesGerar::FormatoData},
+        {"--evento", &TOpcoesGerar::Evento},
+        {"--periodo", &TOpcoesGerar::Periodo},
+        {"--operacao", &TOpcoesGerar::Operacao},
+        {"--informou-r2010", &TOpcoesGerar::InformouR2010},
+        {"--informou-r2060", &TOpcoesGerar::InformouR2060},
+        {"--recibo", &TOpcoesGerar::Recibo},
+        {"--evento-excluido", &TOpcoesGerar::EventoExcluido},
+        {"--acao", &TOpcoesGerar::Acao},
+    };
+    const auto i = tabela.find(nome);
+    return i == tabela.end() ? nullptr : &(o.*(i->second));
+}
+
+bool* Sinal(TOpcoesGerar& o, std::string_view nome) {
+    if (nome == "--limpar") return &o.Limpar;
+    if (nome == "--confirmar-limpeza") return &o.ConfirmarLimpeza;
+    if (nome == "--enviar") return &o.Enviar;
+    if (nome == "-h" || nome == "--help" || nome == "--ajuda") return &o.Ajuda;
+    return nullptr;
+}
+
+TOpcoesGerar LerOpcoes(const std::vector<std::string>& args) {
+    TOpcoesGerar o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 2 || arg[0] != '-' || arg == "--")
+            throw EUsoIncorreto("Argumento inesperado para o comando gerar: " + arg);
+        const std::size_t igual = arg.find('=');
+        const std::string nome = arg.substr(0, igual);
+        if (bool* s = Sinal(o, nome)) {
+            if (igual != std::string::npos)
+                throw EUsoIncorreto("A opção " + nome + " não leva valor.");
+            *s = true;
+            continue;
+        }
+        std::optional<std::string>* destino = OpcaoComValor(o, nome);
+        std::string valor;
+        if (igual != std::string::npos) {
+            valor = arg.substr(igual + 1);
+        } else if (i + 1 < args.size()) {
+            valor = args[++i];
+        } else if (destino) {
+            throw EUsoIncorreto("Falta o valor da opção " + nome);
+        } else {
+            // The shared parser says what is wrong with it.
+            o.Comuns.push_back(nome);
+            continue;
+        }
+        if (destino) {
+            if (valor.empty()) throw EUsoIncorreto("Valor vazio na opção " + nome);
+            if (destino->has_value()) throw EUsoIncorreto("Opção repetida: " + nome);
+            *destino = std::move(valor);
+            continue;
+        }
+        // The certificate's password variable; --senha-env is the database's here.
+        o.Comuns.push_back(nome == "--senha-cert-env" ? "--senha-env" : nome);
+        o.Comuns.push_back(std::move(valor));
+    }
+    return o;
+}
+
+// The component's options through the shared parser, so that they mean here what they
+// mean in every other command.
+TOpcoesReinf OpcoesDoComponente(const TOpcoesGerar& o) {
+    std::vector<const char*> argv = {"reinf", "certificado"};
+    for (const auto& a : o.Comuns) argv.push_back(a.c_str());
+    try {
+        // Parsed (and later applied by Configurar) as for a command that signs, so that a
+        // token's only certificate is taken as the other commands take it.
+        return LerLinhaDeComando(static_cast<int>(argv.size()), argv.data());
+    } catch (const EUsoIncorreto& e) {
+        std::string m = e.what();
+        // The shared parser names the certificate's variable by its own option.
+        const std::string de = "--senha-env", para = "--senha-cert-env";
+        for (auto p = m.find(de); p != std::string::npos; p = m.find(de, p + para.size()))
+            m.replace(p, de.size(), para);
+        throw EUsoIncorreto(m);
+    }
+}
+
+// Which of the request's options each kind takes.
+const std::map<TTipoEventoReinf, std::set<std::string>>& OpcoesPorEvento() {
+    static const std::map<TTipoEventoReinf, std::set<std::string>> m = {
+        {TTipoEventoReinf::teR1000, {"--operacao", "--limpar", "--confirmar-limpeza"}},
+        {TTipoEventoReinf::teR2098, {"--periodo"}},
+        {TTipoEventoReinf::teR2099, {"--periodo", "--informou-r2010", "--informou-r2060"}},
+        {TTipoEventoReinf::teR9000, {"--periodo", "--recibo", "--evento-excluido"}},
+        {TTipoEventoReinf::teR4099, {"--periodo", "--acao"}},
+    };
+    return m;
+}
+
+std::string Minusculas(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+int SimNao(const std::string& valor, const char* opcao) {
+    const std::string v = Minusculas(valor);
+    if (v == "s" || v == "sim") return 0;
+    if (v == "n" || v == "nao" || v == "não") return 1;
+    throw EUsoIncorreto(std::string("Valor inválido em ") + opcao + ": " + valor + " (use S ou N)");
+}
+
+// Fills the request inputs from the options; the kind must be one of the command's.
+void PreencherEntradas(const TOpcoesGerar& o, TTipoEventoReinf tipo, TEntradasRequisicao& e,
+                       std::ostream& erros) {
+    const std::set<std::string>& aceitas = OpcoesPorEvento().at(tipo);
+    const std::string codigo = TipoEventoCodigo(tipo);
+    auto exigir = [&](bool dada, const char* nome) {
+        if (dada && !aceitas.count(nome))
+            throw EUsoIncorreto(std::string("A opção ") + nome + " não se aplica ao " + codigo +
+                                ".");
+    };
+    exigir(o.Periodo.has_value(), "--periodo");
+    exigir(o.Operacao.has_value(), "--operacao");
+    exigir(o.Limpar, "--limpar");
+    exigir(o.ConfirmarLimpeza, "--confirmar-limpeza");
+    exigir(o.InformouR2010.has_value(), "--informou-r2010");
+    exigir(o.InformouR2060.has_value(), "--informou-r2060");
+    exigir(o.Recibo.has_value(), "--recibo");
+    exigir(o.EventoExcluido.has_value(), "--evento-excluido");
+    exigir(o.Acao.has_value(), "--acao");
+
+    e.Selecionar(tipo);
+    if (o.Operacao) {
+        const std::string v = Minusculas(*o.Operacao);
+        if (v == "inclusao" || v == "inclusão")
+            e.rdgOperacao = 0;
+        else if (v == "alteracao" || v == "alteração")
+            e.rdgOperacao = 1;
+        else if (v == "exclusao" || v == "exclusão")
+            e.rdgOperacao = 2;
+        else
+            throw EUsoIncorreto("Operação inválida: " + *o.Operacao +
+                                " (use inclusao, alteracao ou exclusao)");
+    }
+    e.chk1000Limpar = o.Limpar;
+    if (o.InformouR2010) e.inf_a2 = SimNao(*o.InformouR2010, "--informou-r2010");
+    if (o.InformouR2060) e.inf_b2 = SimNao(*o.InformouR2060, "--informou-r2060");
+    if (o.Recibo) e.edRecibo = *o.Recibo;
+    if (o.EventoExcluido) {
+        bool ok = false;
+        for (auto item : kItensEventoExcluido) ok = ok || *o.EventoExcluido == item;
+        if (!ok)
+            throw EUsoIncorreto("Evento a excluir inválido: " + *o.EventoExcluido +
+                                " (use R-2010, R-2020, R-2060 ou R-2070)");
+        e.cbEvento = *o.EventoExcluido;
+    }
+    if (o.Acao) {
+        const std::string v = Minusculas(*o.Acao);
+        if (v == "fechamento")
+            e.acao_4099 = 0;
+        else if (v == "reabertura")
+            e.acao_4099 = 1;
+        else
+            throw EUsoIncorreto("Ação inválida: " + *o.Acao + " (use fechamento ou reabertura)");
+    }
+    if (o.Periodo) {
+        if (!PeriodoCabeNaMascara(*o.Periodo))
+            throw EUsoIncorreto("Período inválido: " + *o.Periodo + " (use MM/AAAA)");
+        std::string* campo = e.Periodo(tipo);
+        *campo = *o.Periodo;
+        // As on leaving the window's field: a period out of range is emptied.
+        if (!SairDoCampoPeriodo(*campo))
+            erros << "reinf: período recusado: " << *o.Periodo
+                  << " (mês de 01 a 12, ano de 2018 a 2028)\n";
+    }
+}
+
+// The window's effects on a terminal: the checks and "Falha no Envio" on stderr, the
+// preview, files, returns and closing message on stdout.
+class TTelaTerminal : public ITelaRequisicao {
+  public:
+    TTelaTerminal(TNvReinf& reinf, std::ostream& saida, std::ostream& erros, bool confirmar)
+        : FReinf(reinf), FSaida(saida), FErros(erros), FConfirmar(confirmar) {}
+
+    void Mensagem(const std::string& texto) override {
+        if (texto == kMsgXmlGerado || texto == kMsgFimTransmissao)
+            FSaida << texto << "\n";
+        else
+            FErros << texto << "\n";
+    }
+    bool Confirmar(const std::string& texto) override {
+        FErros << texto << "\n"
+               << (FConfirmar ? "Sim (--confirmar-limpeza)"
+                              : "Não: sem --confirmar-limpeza o evento não é gerado.")
+               << "\n";
+        return FConfirmar;
+    }
+    void LinhaGerada(int) override {
+        const TGeradosCollection& g = FReinf.Eventos().Gerados();
+        for (int i = 0; i < g.Count(); ++i) FSaida << "Gerado: " << g.Items(i).Caminho << ".xml\n";
+    }
+    void AcrescentarDados(const std::vector<std::string>& linhas) override {
+        for (const auto& l : linhas) FSaida << l << "\n";
+    }
+    void LinhaEnviada(int) override {
+        FSaida << "Protocolo: "
+               << ProtocoloDoRetorno(FReinf.WebServices().EnvioLote().RetEnvioLote()) << "\n";
+    }
+
+  private:
+    TNvReinf& FReinf;
+    std::ostream& FSaida;
+    std::ostream& FErros;
+    bool FConfirmar;
+};
+
+void ImprimirPrevia(const TRequisicao& req, std::ostream& saida) {
+    const TGradePrevia& g = req.Grade();
+    saida << req.Titulo() << "\n";
+    for (int linha = 0; linha < g.RowCount(); ++linha) {
+        if (linha > 0 && g.LinhaVazia(linha)) continue;
+        for (int c = 0; c <= TGradePrevia::kRecibo; ++c)
+            saida << (c ? "\t" : "") << g.Celula(linha, c);
+        saida << "\n";
+    }
+}
+
+std::string Exigir(const std::optional<std::string>& v, const char* nome) {
+    if (!v) throw EUsoIncorreto(std::string("Informe ") + nome + ".");
+    return *v;
+}
+
+struct TSenhaLimpa {
+    std::string& s;
+    ~TSenhaLimpa() { OPENSSL_cleanse(s.data(), s.size()); }
+};
+
+}  // namespace
+
+int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida,
+                 std::ostream& erros) {
+    auto usoIncorreto = [&](const std::string& m) {
+        erros << "reinf: " << m << "\n\n" << TextoDeUsoGerar();
+        return kUsoIncorreto;
+    };
+    TOpcoesGerar o;
+    TOpcoesReinf comuns;
+    std::vector<std::string> linhaERP;
+    std::optional<TTipoEventoReinf> tipo;
+    try {
+        o = LerOpcoes(argumentos);
+        if (o.Ajuda) {
+            saida << TextoDeUsoGerar();
+            return kSucesso;
+        }
+        comuns = OpcoesDoComponente(o);
+        linhaERP = {Exigir(o.FormatoData, "--formato-data"),
+                    Exigir(o.Protocolo, "--protocolo"),
+                    o.Host.value_or(""),
+                    o.Porta.value_or(""),
+                    Exigir(o.Banco, "--banco"),
+                    o.Usuario.value_or(""),
+                    "",
+                    Exigir(o.Empresa, "--empresa")};
+        if (o.SenhaEnv) {
+            const char* senha = std::getenv(o.SenhaEnv->c_str());
+            if (!senha)
+                throw EUsoIncorreto("A variável de ambiente " + *o.SenhaEnv +
+                                    " (--senha-env) não está definida.");
+            linhaERP[6] = senha;
+        }
+        if (comuns.SenhaEnv && !std::getenv(comuns.SenhaEnv->c_str()))
+            throw EUsoIncorreto("A variável de ambiente " + *comuns.SenhaEnv +
+                                " (--senha-cert-env) não está definida.");
+        if (o.Evento) {
+            bool ok = false;
+            const TTipoEventoReinf t = TipoEventoPorCodigo(*o.Evento, ok);
+            if (!ok || RadioDoEvento(t).empty())
+                throw EUsoIncorreto("Evento desconhecido: " + *o.Evento +
+                                    " (use R-1000, R-2098, R-2099, R-9000 ou R-4099)");
+            if (!EventoHabilitado(t))
+                throw EUsoIncorreto("O evento " + TipoEventoCodigo(t) + " não está disponível.");
+            if (!OpcoesPorEvento().count(t))
+                throw EUsoIncorreto("O evento " + TipoEventoCodigo(t) +
+                                    " ainda não é gerado pela linha de comando.");
+            tipo = t;
+        }
+    } catch (const EUsoIncorreto& e) {
+        return usoIncorreto(e.what());
+    }
+    TSenhaLimpa limparSenha{linhaERP[6]};
+
+    TNvReinf reinf;
+    TEstadoJanela estado;
+    TEntradasRequisicao entradas;
+    TTelaTerminal tela(reinf, saida, erros, o.ConfirmarLimpeza);
+    TBancoDados banco;
+    bool protocoloPerdido = false;
+    // `LerConfiguracoes`: the settings file and the options, the company as the
+    // contributor (unless --contribuinte names another).
+    auto configurar = [&] {
+        Configurar(reinf, comuns, erros);
+        reinf.Configuracoes().Geral().IdContribuinte = estado.Empresa.Dados.EmitCNPJ;
+        ConfigurarTransmissao(reinf, comuns);
+    };
+    try {
+        configurar();
+        // Without a kind the request itself says what is missing.
+        if (tipo) PreencherEntradas(o, *tipo, entradas, erros);
+        entradas.rgTipoAmb =
+            reinf.Configuracoes().WebServices().Ambiente == TnvTipoAmbiente::taProducao ? 0 : 1;
+        if (o.Limpar) {
+            ControlesVisiveis(entradas);
+            if (!entradas.chk1000Limpar)
+                erros << "reinf: --limpar vale apenas no ambiente restrito; ignorado.\n";
+        }
+
+        TArgumentosERP argsERP = TArgumentosERP::Ler(linhaERP);
+        TSenhaLimpa limparSenhaERP{argsERP.Senha};
+        if (!banco.Conectar(argsERP)) {
+            erros << kMensagemFalhaConexao << "\n";
+            if (!banco.UltimoErro().empty()) erros << "reinf: " << banco.UltimoErro() << "\n";
+            return kFalha;
+        }
+        estado.Empresa.CodEmpresa = argsERP.CodEmpresa;
+        estado.Empresa.CarregarEmpresa(banco);
+
+        TServicosRequisicao servicos(reinf, banco, estado, entradas, tela);
+        servicos.OnLerConfiguracoes = configurar;
+        servicos.OnProtocoloNaoGravado = [&](const std::string& motivo) {
+            protocoloPerdido = true;
+            erros << "reinf: o protocolo não foi gravado em CTBREINF_PROTOCOL: " << motivo << "\n";
+        };
+        TRequisicao req(reinf, servicos, tela, estado, entradas);
+
+        if (!req.Gerar(o.Enviar ? kModoEnviar : kModoGerar)) return kUsoIncorreto;
+        ImprimirPrevia(req, saida);
+        if (!req.EnviarAgoraHabilitado()) {
+            erros << "reinf: nada a gerar: a prévia não tem linhas";
+            if (!estado.Empresa.Dados.Encontrada)
+                erros << " (empresa " << estado.CodEmpresa() << " não encontrada)";
+            erros << ".\n";
+            return kFalha;
+        }
+        req.EnviarAgora();
+        if (!req.LinhasComFalha().empty() || protocoloPerdido) return kFalha;
+        return kSucesso;
+    } catch (const EUsoIncorreto& e) {
+        return usoIncorreto(e.what());
+    } catch (const std::exception& e) {
+        std::string m;
+        for (const char* c = e.what(); *c; ++c)
+            if (!(c[0] == '\r' && c[1] == '\n')) m += *c;
+        while (!m.empty() && (m.back() == '\n' || m.back() == '\r' || m.back() == ' '))
+            m.pop_back();
+        erros << "reinf: " << m << "\n";
+        return kFalha;
+    }
+}
+
+const char* TextoDeUsoGerar() {
+    return "Uso: reinf gerar --protocolo PROTOCOLO --banco BANCO --empresa CODIGO\n"
+           "                   --formato-data FORMATO --evento EVENTO [OPÇÕES]\n"
+           "\n"
+           "Gera os eventos como \"Gerar XML\" da janela (assinados, validados no schema e\n"
+           "salvos); com --enviar, como \"Gerar e Enviar\": envia o lote de cada linha da\n"
+           "prévia e grava o protocolo em CTBREINF_PROTOCOL.\n"
+           "\n"
+           "Banco de dados do ERP (os argumentos da janela):\n"
+           "  --protocolo NOME       sqlite, postgresql, odbc ou oracle-*\n"
+           "  --host HOST            servidor do banco\n"
+           "  --porta PORTA          porta do servidor\n"
+           "  --banco BANCO          arquivo SQLite, banco PostgreSQL ou fonte ODBC\n"
+           "  --usuario USUARIO      usuário do banco\n"
+           "  --senha-env VARIAVEL   variável de ambiente com a senha do banco (nunca na\n"
+           "                         linha de comando; sem ela vale NV_REINF_DB_SENHA)\n"
+           "  --empresa CODIGO       código da empresa (3 caracteres)\n"
+           "  --formato-data FORMATO formato das datas no banco (ex.: yyyy-mm-dd)\n"
+           "\n"
+           "Evento:\n"
+           "  --evento EVENTO        R-1000, R-2098, R-2099, R-9000 ou R-4099\n"
+           "  --periodo MM/AAAA      período (R-2098, R-2099, R-9000, R-4099)\n"
+           "  --operacao OPERACAO    R-1000: inclusao (padrão), alteracao ou exclusao\n"
+           "  --limpar               R-1000: limpar base de dados do contribuinte (ambiente\n"
+           "                         restrito, operação alteracao)\n"
+           "  --confirmar-limpeza    responde Sim à confirmação da limpeza\n"
+           "  --informou-r2010 S|N   R-2099: contratou serviços sujeitos à retenção\n"
+           "  --informou-r2060 S|N   R-2099: possui apuração da CPRB\n"
+           "  --recibo NUMERO        R-9000: recibo do evento a excluir\n"
+           "  --evento-excluido EV   R-9000: R-2010, R-2020, R-2060 ou R-2070\n"
+           "  --acao ACAO            R-4099: fechamento (padrão) ou reabertura\n"
+           "  --enviar               gera e envia\n"
+           "\n"
+           "Componente (como nos outros comandos):\n"
+           "  --ini ARQUIVO, --pfx ARQUIVO, --pkcs11 MODULO, --serie NUMERO, --schemas PASTA,\n"
+           "  --versao VERSAO, --ambiente producao|restrita, --saida PASTA,\n"
+           "  --servicos ARQUIVO, --ca-servidor ARQUIVO, --contribuinte NUMERO\n"
+           "  --senha-cert-env VARIAVEL  variável com a senha do certificado ou o PIN\n"
+           "\n"
+           "Saída: 0 sucesso; 1 falha do banco, do certificado, da geração ou do envio,\n"
+           "nada a gerar ou protocolo não gravado; 2 uso incorreto ou pedido recusado.\n";
+}
+
+}  // namespace nv::cli

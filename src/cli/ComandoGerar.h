@@ -1,0 +1,21 @@
+#pragma once
+// `reinf gerar`: the generation request of the main window on the command line. It
+// connects to the ERP database with the eight arguments the window gets, fills the
+// request inputs from the options, runs the same checks (same messages, on stderr),
+// prints the preview rows, generates, signs, validates and saves the events and, with
+// --enviar, sends each row's lot and writes the same protocol log rows as the window.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace nv::cli {
+
+// `argumentos` are those after "gerar". Exit status: 0 done; 1 the database, the
+// certificate, the generation or a send failed ("Falha no Envio" included), nothing to
+// generate, or a protocol row not written; 2 bad usage or a request check that failed.
+int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida,
+                 std::ostream& erros);
+
+const char* TextoDeUsoGerar();
+
+}  // namespace nv::cli

@@ -1,0 +1,361 @@
+// `reinf gerar` end to end on the built binary and the demo ERP database (SQLite and
+// PostgreSQL): bad usage, the request checks with the window's messages on stderr, the
+// preview rows on stdout, signed event files judged by the official XSDs and xmlsec1,
+// the protocol log left alone by "Gerar XML" and written by "Gerar e Enviar" against the
+// sandbox (read back by the engine's own client), and the database password kept out of
+// every output.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "workflow/test_banco_apoio.h"
+#include "workflow/test_requisicao_apoio.h"
+
+namespace fs = std::filesystem;
+using namespace nvteste;
+using namespace nvreq;
+
+namespace {
+
+const std::string kReinf = NV_REINF_BIN;
+
+struct TExecucao {
+    int rc = -1;
+    std::string saida, erros;
+};
+
+// Runs reinf in `pasta` with the arguments (each one quoted), stdout and stderr apart.
+TExecucao Reinf(const std::vector<std::string>& args, const fs::path& pasta,
+                const std::string& ambiente = "") {
+    std::string linha = ambiente + " " + Citar(kReinf);
+    for (const auto& a : args) linha += " " + Citar(a);
+    const fs::path out = pasta / ".stdout", err = pasta / ".stderr";
+    const int st = std::system(("cd " + Citar(pasta.string()) + " && " + linha + " >" +
+                                Citar(out.string()) + " 2>" + Citar(err.string()) + " </dev/null")
+                                   .c_str());
+    TExecucao r;
+    r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.saida = Ler(out.string());
+    r.erros = Ler(err.string());
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+}
+
+std::vector<std::string> Linhas(const std::string& texto) {
+    std::vector<std::string> r;
+    std::istringstream s(texto);
+    for (std::string l; std::getline(s, l);) r.push_back(l);
+    return r;
+}
+
+// Paths after "Gerado: " in the output.
+std::vector<std::string> Gerados(const std::string& saida) {
+    std::vector<std::string> r;
+    for (const auto& l : Linhas(saida))
+        if (l.rfind("Gerado: ", 0) == 0) r.push_back(l.substr(8));
+    return r;
+}
+
+class Gerar : public TesteMotor {
+  protected:
+    void SetUp() override {
+        TesteMotor::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        pasta_ = PastaTemp() / ("gerar-" + Aleatorio());
+        fs::create_directories(pasta_);
+    }
+
+    // The eight arguments of the demo database, then the component's options.
+    std::vector<std::string> Base(const std::string& empresa = "001") const {
+        const auto l = Demo().Linha(empresa);
+        std::vector<std::string> a = {"gerar", "--formato-data", l[0], "--protocolo",
+                                      l[1],    "--banco",        l[4], "--empresa",
+                                      empresa};
+        if (!l[2].empty()) a.insert(a.end(), {"--host", l[2]});
+        if (!l[3].empty()) a.insert(a.end(), {"--porta", l[3]});
+        if (!l[5].empty()) a.insert(a.end(), {"--usuario", l[5]});
+        a.insert(a.end(), {"--pfx", Pki("ecnpj.pfx"), "--senha-cert-env", "NV_TESTE_SENHA_PFX",
+                           "--schemas", NV_SCHEMAS_DIR, "--saida", (pasta_ / "saida").string(),
+                           "--ambiente", "restrita"});
+        return a;
+    }
+    std::vector<std::string> Com(std::vector<std::string> a,
+                                 const std::vector<std::string>& mais) const {
+        a.insert(a.end(), mais.begin(), mais.end());
+        return a;
+    }
+    TExecucao Rodar(const std::vector<std::string>& args) {
+        return Reinf(args, pasta_, "NV_TESTE_SENHA_PFX=1234");
+    }
+    int LinhasDoLog() { return std::stoi(Demo().Sql("SELECT COUNT(*) FROM CTBREINF_PROTOCOL")); }
+
+    const TBancoDemo& Demo() const { return *demo_; }
+    using TesteMotor::Demo;
+
+    fs::path pasta_;
+};
+
+TEST_P(Gerar, UsoIncorreto) {
+    struct Caso {
+        std::vector<std::string> mais;
+        std::string mensagem;
+    } casos[] = {
+        {{"--evento", "R-2010", "--periodo", "11/2026"}, "ainda não é gerado"},
+        {{"--evento", "R-1070"}, "O evento R-1070 não está disponível."},
+        {{"--evento", "R-5001"}, "Evento desconhecido: R-5001"},
+        {{"--evento", "X"}, "Evento desconhecido: X"},
+        {{"--evento", "R-2099", "--periodo", "11-2026"}, "Período inválido: 11-2026 (use MM/AAAA)"},
+        {{"--evento", "R-2099", "--periodo", "0z/2026"}, "Período inválido"},
+        {{"--evento", "R-2099", "--recibo", "1"}, "A opção --recibo não se aplica ao R-2099."},
+        {{"--evento", "R-1000", "--periodo", "11/2026"},
+         "A opção --periodo não se aplica ao R-1000."},
+        {{"--evento", "R-1000", "--operacao", "apagar"}, "Operação inválida: apagar"},
+        {{"--evento", "R-9000", "--evento-excluido", "R-4010"}, "Evento a excluir inválido"},
+        {{"--evento", "R-2099", "--informou-r2010", "talvez"},
+         "Valor inválido em --informou-r2010"},
+        {{"--evento", "R-4099", "--acao", "abrir"}, "Ação inválida: abrir"},
+        {{"--evento", "R-1000", "--senha-env", "NV_TESTE_NAO_DEFINIDA"},
+         "A variável de ambiente NV_TESTE_NAO_DEFINIDA (--senha-env) não está definida."},
+        {{"--evento", "R-1000", "--nada"}, "Opção desconhecida: --nada"},
+        {{"--evento", "R-1000", "--evento", "R-1000"}, "Opção repetida: --evento"},
+        {{"--evento", "R-1000", "solto"}, "Argumento inesperado para o comando gerar: solto"},
+        {{"--evento", "R-1000", "--enviar=sim"}, "A opção --enviar não leva valor."},
+        {{"--evento", "R-1000", "--versao", "v9"}, "Versão de leiaute desconhecida: v9"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        const TExecucao r = Rodar(Com(Base(), c.mais));
+        EXPECT_EQ(r.rc, 2) << r.erros;
+        EXPECT_NE(r.erros.find(c.mensagem), std::string::npos) << r.erros;
+        EXPECT_NE(r.erros.find("Uso: reinf gerar"), std::string::npos);
+        EXPECT_EQ(r.saida, "");
+    }
+    // the certificate's variable, named by its own option
+    auto a = Base();
+    for (auto& x : a)
+        if (x == "NV_TESTE_SENHA_PFX") x = "NV_TESTE_NAO_DEFINIDA";
+    TExecucao r = Rodar(Com(a, {"--evento", "R-1000"}));
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_NE(r.erros.find("NV_TESTE_NAO_DEFINIDA (--senha-cert-env)"), std::string::npos)
+        << r.erros;
+
+    // the database arguments that identify it are required
+    r = Rodar({"gerar", "--protocolo", "sqlite", "--banco", "x.sqlite", "--empresa", "001"});
+    EXPECT_EQ(r.rc, 2);
+    EXPECT_NE(r.erros.find("Informe --formato-data."), std::string::npos) << r.erros;
+
+    r = Rodar({"gerar", "--help"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.saida.rfind("Uso: reinf gerar", 0), 0u);
+}
+
+TEST_P(Gerar, VerificacoesDoPedidoComAsMensagensDaJanela) {
+    struct Caso {
+        std::vector<std::string> mais;
+        std::vector<std::string> erros;
+    } casos[] = {
+        {{}, {"Nenhum evento selecionado."}},
+        {{"--evento", "R-2098"}, {"Indique o período de apuração."}},
+        {{"--evento", "R-2099", "--periodo", "11/2026"},
+         {"Contratou serviços sujeitos à retenção de contribuição previdenciária ?"}},
+        {{"--evento", "R-2099", "--periodo", "11/2026", "--informou-r2010", "N"},
+         {"Possui informações sobre a apuração da Contribuição Previdenciária sobre a Receita "
+          "Bruta?"}},
+        {{"--evento", "R-9000", "--periodo", "11/2026"}, {"Informe o número do Recibo."}},
+        {{"--evento", "R-9000", "--periodo", "11/2026", "--recibo", "   "},
+         {"Informe o número do Recibo."}},
+        {{"--evento", "R-9000", "--periodo", "11/2026", "--recibo", "123"},
+         {"Informe o Código do Evento."}},
+        // emptied on leaving the field, then the request finds no period
+        {{"--evento", "R-2099", "--periodo", "13/2026", "--informou-r2010", "S", "--informou-r2060",
+          "N"},
+         {"reinf: período recusado: 13/2026 (mês de 01 a 12, ano de 2018 a 2028)",
+          "Indique o período de apuração."}},
+        {{"--evento", "R-2098", "--periodo", "01/2030"},
+         {"reinf: período recusado: 01/2030 (mês de 01 a 12, ano de 2018 a 2028)",
+          "Indique o período de apuração."}},
+        {{"--evento", "R-1000", "--limpar"}, {"Operação deverá ser \"Alteração\""}},
+    };
+    const int antes = LinhasDoLog();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.erros.back());
+        const TExecucao r = Rodar(Com(Base(), c.mais));
+        EXPECT_EQ(r.rc, 2);
+        EXPECT_EQ(Linhas(r.erros), c.erros);
+        EXPECT_EQ(r.saida, "");
+    }
+    EXPECT_FALSE(fs::exists(pasta_ / "saida") && !fs::is_empty(pasta_ / "saida"));
+    EXPECT_EQ(LinhasDoLog(), antes);
+}
+
+struct TCasoCli {
+    std::vector<std::string> mais;
+    std::string titulo, cabecalho, linha, xsd, raiz;
+};
+
+TEST_P(Gerar, GerarXmlDasCincoEspecies) {
+    const TCasoCli casos[] = {
+        {{"--evento", "R-1000"},
+         "R-1000 - Informações do Contribuinte",
+         "REGISTRO\tEMPRESA\tULTIMO PROTOCOLO\tDATA\tRECIBO",
+         "001\tMETALÚRGICA SERRA AZUL LTDA\t1.2.202601.0000000000004812377\t15/01/2026 "
+         "09:12:44\t4812-02-1000-2601-4812",
+         "evtInfoContribuinte-v2_01_02.xsd",
+         "evtInfoContri"},
+        {{"--evento", "R-2098", "--periodo", "02/2024"},
+         "R-2098 - Reabertura dos Eventos Periódicos",
+         "REGISTRO\tPERÍODO\tULTIMO PROTOCOLO\tDATA\tRECIBO",
+         "02/2024\t01/02/2024 a 29/02/2024\t\t\t",
+         "evtReabreEvPer-v2_01_02.xsd",
+         "evtReabreEvPer"},
+        {{"--evento", "R-2099", "--periodo", "11/2026", "--informou-r2010", "S", "--informou-r2060",
+          "N"},
+         "R-2099 - Fechamento dos Eventos Periódicos",
+         "REGISTRO\tPERÍODO\tULTIMO PROTOCOLO\tDATA\tRECIBO",
+         "11/2026\t01/11/2026 a 30/11/2026\t\t\t",
+         "evtFechamento-v2_01_02.xsd",
+         "evtFechaEvPer"},
+        {{"--evento", "R-9000", "--periodo", "10/2026", "--recibo", "5127-02-2010-2610-5127",
+          "--evento-excluido", "R-2010"},
+         "R-9000 - Exclusão de Eventos",
+         "REGISTRO\tPERÍODO\tULTIMO PROTOCOLO\tDATA\tRECIBO",
+         "10/2026\t[5127-02-2010-2610-5127]   [R-2010]\t\t\t",
+         "evtExclusao-v2_01_02.xsd",
+         "evtExclusao"},
+        {{"--evento", "R-4099", "--periodo", "11/2026", "--acao", "reabertura"},
+         "R-4099 - Fechamento/reabertura dos eventos da série R-4000",
+         "REGISTRO\tPERÍODO\tULTIMO PROTOCOLO\tDATA\tRECIBO",
+         "11/2026\t11/2026  [Reabertura]\t\t\t",
+         "evt4099FechamentoDirf-v2_01_02.xsd",
+         "evtFech"},
+    };
+    const int antes = LinhasDoLog();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.titulo);
+        const TExecucao r = Rodar(Com(Base(), c.mais));
+        ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+        const auto linhas = Linhas(r.saida);
+        ASSERT_GE(linhas.size(), 5u) << r.saida;
+        EXPECT_EQ(linhas[0], c.titulo);
+        EXPECT_EQ(linhas[1], c.cabecalho);
+        EXPECT_EQ(linhas[2], c.linha);
+        EXPECT_EQ(linhas.back(), "XML Gerado com Sucesso!");
+        const auto arquivos = Gerados(r.saida);
+        ASSERT_EQ(arquivos.size(), 1u) << r.saida;
+        EXPECT_TRUE(ArquivoAceito(arquivos[0], c.xsd, c.raiz));
+        const std::string xml = Ler(arquivos[0]);
+        EXPECT_EQ(Valor(xml, "nrInsc"), "31584062") << "o contribuinte é a empresa do banco";
+        EXPECT_EQ(r.erros, "");
+    }
+    EXPECT_EQ(LinhasDoLog(), antes) << "Gerar XML não grava protocolo";
+}
+
+TEST_P(Gerar, LimpezaSoComConfirmacao) {
+    const auto base = Com(Base(), {"--evento", "R-1000", "--operacao", "alteracao", "--limpar"});
+    TExecucao r = Rodar(base);
+    EXPECT_EQ(r.rc, 0) << r.erros;
+    EXPECT_NE(r.erros.find("!!! Limpeza de dados do Contribuinte em ambiente Restrito !!!"),
+              std::string::npos);
+    EXPECT_TRUE(Gerados(r.saida).empty()) << "sem confirmação nada é gerado";
+
+    r = Rodar(Com(base, {"--confirmar-limpeza"}));
+    ASSERT_EQ(r.rc, 0) << r.erros;
+    const auto arquivos = Gerados(r.saida);
+    ASSERT_EQ(arquivos.size(), 1u);
+    EXPECT_TRUE(ArquivoAceito(arquivos[0], "evtInfoContribuinte-v2_01_02.xsd", "evtInfoContri"));
+    EXPECT_EQ(Valor(Ler(arquivos[0]), "verProc"), "RemoverContribuinte");
+
+    // in production the clean-up does not exist
+    auto producao = Com(base, {"--confirmar-limpeza"});
+    for (auto& x : producao)
+        if (x == "restrita") x = "producao";
+    r = Rodar(producao);
+    ASSERT_EQ(r.rc, 0) << r.erros;
+    EXPECT_NE(r.erros.find("--limpar vale apenas no ambiente restrito"), std::string::npos);
+    ASSERT_EQ(Gerados(r.saida).size(), 1u);
+    EXPECT_EQ(Valor(Ler(Gerados(r.saida)[0]), "verProc"), "1.0");
+}
+
+TEST_P(Gerar, EmpresaDesconhecidaNadaAGerar) {
+    const TExecucao r = Rodar(Com(Base("999"), {"--evento", "R-1000"}));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.erros.find("nada a gerar"), std::string::npos) << r.erros;
+    EXPECT_NE(r.erros.find("empresa 999 não encontrada"), std::string::npos) << r.erros;
+}
+
+TEST_P(Gerar, GerarEEnviarGravaOProtocolo) {
+    TSandboxProcesso sandbox(pasta_.string());
+    Escrever((pasta_ / "servicos.ini").string(), TabelaServicos(sandbox.Base()));
+    const auto args =
+        Com(Base(), {"--evento", "R-2099", "--periodo", "11/2026", "--informou-r2010", "N",
+                     "--informou-r2060", "N", "--enviar", "--servicos",
+                     (pasta_ / "servicos.ini").string(), "--ca-servidor", Pki("cadeia-ca.pem")});
+    const int antes = LinhasDoLog();
+    const TExecucao r = Rodar(args);
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    const auto linhas = Linhas(r.saida);
+    EXPECT_EQ(linhas.back(), "Fim da transmissão");
+    std::string protocolo;
+    for (const auto& l : linhas)
+        if (l.rfind("Protocolo: ", 0) == 0) protocolo = l.substr(11);
+    ASSERT_FALSE(protocolo.empty()) << r.saida;
+    EXPECT_NE(r.saida.find("ideTransmissor: "), std::string::npos);
+    EXPECT_TRUE(
+        ArquivoAceito(Gerados(r.saida).at(0), "evtFechamento-v2_01_02.xsd", "evtFechaEvPer"));
+
+    EXPECT_EQ(LinhasDoLog(), antes + 1);
+    EXPECT_EQ(Demo().Sql("SELECT PR_EMP || '|' || PR_REG || '|' || PR_COD || '|' || PR_PROTOCOL "
+                         "FROM CTBREINF_PROTOCOL WHERE PR_REG = 'R-2099'"),
+              "001|R-2099|112026|" + protocolo);
+
+    // the next preview shows it
+    const TExecucao previa = Rodar(Com(Base(), {"--evento", "R-2099", "--periodo", "11/2026",
+                                                "--informou-r2010", "N", "--informou-r2060", "N"}));
+    ASSERT_EQ(previa.rc, 0) << previa.erros;
+    EXPECT_EQ(
+        Linhas(previa.saida).at(2).find("11/2026\t01/11/2026 a 30/11/2026\t" + protocolo + "\t"),
+        0u)
+        << previa.saida;
+}
+
+TEST_P(Gerar, EnvioQueFalhaNaoGravaProtocolo) {
+    TSandboxProcesso sandbox(pasta_.string(), {"--falha", "truncado"});
+    Escrever((pasta_ / "servicos.ini").string(), TabelaServicos(sandbox.Base()));
+    const int antes = LinhasDoLog();
+    const TExecucao r = Rodar(
+        Com(Base(), {"--evento", "R-1000", "--enviar", "--servicos",
+                     (pasta_ / "servicos.ini").string(), "--ca-servidor", Pki("cadeia-ca.pem")}));
+    EXPECT_EQ(r.rc, 1) << r.erros;
+    EXPECT_NE(r.erros.find("\nreinf: "), std::string::npos) << r.erros;
+    EXPECT_EQ(r.saida.find("Fim da transmissão"), std::string::npos);
+    EXPECT_EQ(LinhasDoLog(), antes);
+}
+
+TEST_P(Gerar, SenhaDoBancoNuncaAparece) {
+    const std::string segredo = "Segr3do-Do-Banco-918273";
+    // a server that does not exist, then a real one with a user that does not
+    for (const auto& extra :
+         std::vector<std::vector<std::string>>{{"--protocolo", "postgresql", "--host", "127.0.0.1",
+                                                "--porta", "1", "--usuario", "ninguem"},
+                                               {"--protocolo", "desconhecido"}}) {
+        std::vector<std::string> a = {"gerar",    "--formato-data", "yyyy-mm-dd",
+                                      "--banco",  "nv_nao_existe",  "--empresa",
+                                      "001",      "--senha-env",    "NV_TESTE_SENHA_BANCO",
+                                      "--evento", "R-1000"};
+        a.insert(a.end(), extra.begin(), extra.end());
+        const TExecucao r = Reinf(a, pasta_, "NV_TESTE_SENHA_BANCO=" + Citar(segredo));
+        EXPECT_EQ(r.rc, 1) << r.erros;
+        EXPECT_NE(r.erros.find("Falha em estabelecer conexão com o Servidor de Dados."),
+                  std::string::npos)
+            << r.erros;
+        EXPECT_EQ((r.saida + r.erros).find(segredo), std::string::npos);
+    }
+}
+
+NV_INSTANCIAR_MOTORES(Gerar);
+
+}  // namespace
