@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs the demo: installs what is missing, builds the project, creates the demo ERP
-# database (SQLite, demo/demo.sqlite, period 11/2026) and shows what is in it.
+# database (SQLite, demo/demo.sqlite, period 11/2026) and shows what is in it, starts the
+# local sandbox of the tax authority's services, signs and sends an event to it with the
+# demo certificate, consults the lot, and opens the desktop program on the demo database
+# as the ERP would (under Xvfb when there is no display).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -44,3 +47,79 @@ consulta "SELECT RI_EMP AS Empresa, 'R-4010' AS Evento, COUNT(*) AS Registros,
                  printf('%.2f', SUM(RI_VLR_IR))
           FROM CTBREINF_4020 WHERE RI_COM = '11/2026' GROUP BY RI_EMP
           ORDER BY 1, 2"
+
+# ---------------------------------------------------------------------------------
+# The road of an event: the local sandbox of the tax authority, the demo certificate
+# (test material made by the build in build/pki), signing, sending and consulting.
+saida=demo/saida
+mkdir -p "$saida"
+pki=build/pki
+reinf=build/reinf
+[ -x "$reinf" ] && [ -f "$pki/ecnpj.pfx" ] || { echo "Compilação incompleta: falta $reinf ou $pki"; exit 1; }
+
+echo "== Sandbox da Receita (local, HTTPS com certificado de cliente) =="
+pronto="$saida/sandbox.log"
+"$reinf" sandbox --porta 0 --certificado "$pki/servidor.pem" --chave "$pki/servidor-chave.pem" \
+  --ca "$pki/cadeia-ca.pem" --schemas build/Schemas --atraso 2 \
+  --dados "$saida/sandbox.sqlite" > "$pronto" 2>&1 &
+sandbox_pid=$!
+trap 'kill $sandbox_pid 2>/dev/null || true' EXIT
+porta=""
+for _ in $(seq 1 100); do
+  porta=$(sed -n 's#.*https://127\.0\.0\.1:\([0-9]*\).*#\1#p' "$pronto" | head -n 1)
+  [ -n "$porta" ] && break
+  sleep 0.1
+done
+[ -n "$porta" ] || { cat "$pronto"; echo "O sandbox não iniciou."; exit 1; }
+cat "$pronto"
+
+# Service table pointing both environments at the sandbox (same format as the built-in one).
+servicos="$saida/NvReinfServicos.ini"
+{
+  for secao in Reinf_H Reinf_P; do
+    echo "[$secao]"
+    echo "EnviarLoteEventos_2.10=https://localhost:$porta/recepcao/lotes"
+    echo "ConsultarLoteEventos_2.10=https://localhost:$porta/consulta"
+    echo "EnviarLoteEventos_1.40=https://localhost:$porta/WsREINF/RecepcaoLoteReinf.svc"
+    echo "ConsultarLoteEventos_1.40=https://localhost:$porta/WsREINFConsultas/ConsultasReinf.svc"
+  done
+} > "$servicos"
+
+export NV_DEMO_SENHA=1234   # password of the demo test certificate
+comuns=(--pfx "$pki/ecnpj.pfx" --senha-env NV_DEMO_SENHA --schemas build/Schemas
+        --versao v2_01_02 --ambiente restrita --saida "$saida"
+        --servicos "$servicos" --ca-servidor "$pki/cadeia-ca.pem")
+
+echo "== Certificado de demonstração =="
+"$reinf" certificado "${comuns[@]}"
+
+echo "== Assinatura de um R-1000 =="
+"$reinf" assinar tests/cli/data/r1000-sem-assinatura.xml "$saida/r1000-assinado.xml" "${comuns[@]}"
+xmlsec1 --verify --id-attr:id evtInfoContri --trusted-pem "$pki/ca-raiz.pem" \
+  --untrusted-pem "$pki/ca-intermediaria.pem" "$saida/r1000-assinado.xml" 2>&1 | grep -E "^(OK|FAIL)" || true
+
+echo "== Envio do lote ao sandbox =="
+envio=$("$reinf" enviar "$saida/r1000-assinado.xml" "${comuns[@]}")
+echo "$envio"
+protocolo=$(echo "$envio" | grep -o '[0-9]\.[0-9]\{6\}\.[0-9]\{19\}' | head -n 1 || true)
+if [ -n "$protocolo" ]; then
+  echo "== Consulta do protocolo $protocolo =="
+  sleep 3
+  "$reinf" consultar "$protocolo" "${comuns[@]}"
+fi
+
+# ---------------------------------------------------------------------------------
+# The desktop program, started as the ERP starts it: the eight arguments (date format,
+# protocol, host, port, database, user, password, company).
+programa=build/efd-reinf
+if [ -x "$programa" ]; then
+  argumentos=(yyyy-mm-dd sqlite localhost 0 "$(pwd)/demo/demo.sqlite" demo "" 001)
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "== Programa EFD-Reinf =="
+    "$programa" "${argumentos[@]}"
+  else
+    echo "Sem tela (DISPLAY vazio). Para abrir o programa sob Xvfb:"
+    echo "  xvfb-run -a $programa ${argumentos[*]}"
+    echo "Captura da janela principal: tools/captura-janela.sh"
+  fi
+fi
