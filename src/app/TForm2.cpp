@@ -90,9 +90,9 @@ QPixmap Logotipo() {
     p.drawText(QRectF(28, 4, 146, 34), Qt::AlignLeft | Qt::AlignBottom,
                QStringLiteral("EFD-Reinf"));
     fonte.setBold(false);
-    fonte.setPixelSize(11);
+    fonte.setPixelSize(10);
     p.setFont(fonte);
-    p.drawText(QRectF(28, 38, 146, 18), Qt::AlignLeft | Qt::AlignTop,
+    p.drawText(QRectF(28, 38, 144, 18), Qt::AlignLeft | Qt::AlignTop,
                QStringLiteral("retenções e contribuições"));
     return imagem;
 }
@@ -544,6 +544,11 @@ void TForm2::PrepararGrade(QTableWidget* grade) {
     for (int i = 0; i < TGradePrevia::kColunas; ++i) grade->setColumnWidth(i, larguras[i]);
     grade->verticalHeader()->hide();
     grade->verticalHeader()->setDefaultSectionSize(20);
+    // The narrow key column must still show its whole header.
+    QFont fonte = grade->horizontalHeader()->font();
+    fonte.setPointSizeF(fonte.pointSizeF() * 0.85);
+    fonte.setBold(false);
+    grade->horizontalHeader()->setFont(fonte);
     grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     grade->setSelectionMode(QAbstractItemView::SingleSelection);

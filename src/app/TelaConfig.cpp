@@ -90,7 +90,7 @@ TTelaConfig::TTelaConfig(TNvReinf& reinf, QString arquivo, QPlainTextEdit* dados
     setFrameShape(QFrame::Box);
     setLineWidth(2);
     setAutoFillBackground(true);
-    resize(620, 500);
+    resize(700, 500);
 
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(6, 4, 6, 6);
@@ -294,7 +294,8 @@ QWidget* TTelaConfig::CriarAbaWebService() {
     form->addRow(rgTipoAmb);
     cbxVisualizar = Check("cbxVisualizar", QStringLiteral("Visualizar Mensagem"), ws);
     cbxSalvarSOAP = Check("cbxSalvarSOAP", QStringLiteral("Salvar envelope SOAP"), ws);
-    form->addRow(Linha(ws, {cbxVisualizar, cbxSalvarSOAP}));
+    form->addRow(cbxVisualizar);
+    form->addRow(cbxSalvarSOAP);
     seTimeOut = new QSpinBox(ws);
     seTimeOut->setObjectName(QStringLiteral("seTimeOut"));
     seTimeOut->setRange(1000, 999999);
@@ -337,6 +338,8 @@ QWidget* TTelaConfig::CriarAbaWebService() {
     formRet->addRow(QStringLiteral("Intervalo"), edtIntervalo);
     grade->addWidget(retorno, 1, 1);
     grade->setRowStretch(2, 1);
+    grade->setColumnStretch(0, 1);
+    grade->setColumnStretch(1, 1);
 
     connect(cbSSLType, &QComboBox::activated, this, [this](int i) {
         if (i < 0) return;
