@@ -954,6 +954,17 @@ void TForm2::btnConsultarClick() {
     if (!TDialogos::Entrada(this, QStringLiteral("WebServices: Consulta Protocolo"),
                             QStringLiteral("Protocolo"), protocolo))
         return;
+    // The status window processes events while the call runs: no second request, no
+    // closing meanwhile.
+    FOcupado = true;
+    Label53->setEnabled(false);
+    struct Livre {
+        TForm2* f;
+        ~Livre() {
+            f->FOcupado = false;
+            f->Label53->setEnabled(true);
+        }
+    } livre{this};
     ComoErro([&] {
         if (!FReinf->ConsultarProtocolo(S(protocolo))) return;
         TConsultar& consultar = FReinf->WebServices().Consultar();

@@ -101,6 +101,7 @@ class TesteJanela : public QObject {
     void janela_de_status();
     void configuracoes_abre_e_fecha();
     void limpar_esvazia_os_memos();
+    void consulta_cancelada();
 
   private:
     std::unique_ptr<TForm2> Criar();
@@ -467,6 +468,23 @@ void TesteJanela::limpar_esvazia_os_memos() {
     j->Button1->click();
     for (QPlainTextEdit* m : {j->mmoDados, j->mmoXMLEnv, j->mmoXMLRet, j->memoLog})
         QVERIFY(m->toPlainText().isEmpty());
+}
+
+void TesteJanela::consulta_cancelada() {
+    auto j = Criar();
+    j->btnConsultar->click();
+    QCOMPARE(FDialogos->Perguntas,
+             QStringList{QStringLiteral("WebServices: Consulta Protocolo|Protocolo")});
+    QVERIFY(j->tela5->isVisibleTo(j.get()));
+    QCOMPARE(j->tela5->x(), (j->width() - j->tela5->width()) / 2 - 3);
+    QVERIFY(!j->Panel11->isEnabled() && !j->Panel12->isEnabled());
+    QVERIFY(!j->btnBuscarRecibo->isEnabled());
+    QCOMPARE(j->consulta3->rowCount(), 24);
+    QVERIFY(j->mmoDados->toPlainText().isEmpty());
+    QVERIFY(j->Label53->isEnabled());
+    j->Label53->click();
+    QVERIFY(j->tela5->isHidden());
+    QVERIFY(j->Panel11->isEnabled() && j->Panel12->isEnabled());
 }
 
 QTEST_MAIN(TesteJanela)
