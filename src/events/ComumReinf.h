@@ -1,12 +1,33 @@
 #pragma once
 // Blocks shared by the event kinds. A new block starts with every enumeration at its
 // first member, every text empty, every number zero and every date the zero date.
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "xml/ConversaoReinf.h"
 #include "xml/Valor.h"
 
 namespace nv {
+
+// Owning list of a repeated group (events and returns): items keep their address while
+// the list grows, so a reference returned by New() stays good. Items(i) and operator[]
+// throw std::out_of_range outside the list.
+template <class Item>
+class TColecao {
+  public:
+    std::size_t Count() const { return itens_.size(); }
+    Item& Items(std::size_t i) { return *itens_.at(i); }
+    const Item& Items(std::size_t i) const { return *itens_.at(i); }
+    Item& operator[](std::size_t i) { return Items(i); }
+    const Item& operator[](std::size_t i) const { return Items(i); }
+    Item& New() { return *itens_.emplace_back(std::make_unique<Item>()); }
+    void Clear() { itens_.clear(); }
+
+  private:
+    std::vector<std::unique_ptr<Item>> itens_;
+};
 
 struct TIdeEvento {
     TProcessoEmissao procEmi{};

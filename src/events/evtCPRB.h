@@ -12,26 +12,6 @@
 
 namespace nv {
 
-namespace r2060detalhe {
-// Owning list of an event's repeated group: items live as long as the list, and a
-// reference from New() or Items() stays valid while further items are added.
-template <class Item>
-class TListaDona {
-  public:
-    std::size_t Count() const { return itens_.size(); }
-    // Throws std::out_of_range for an index outside the list.
-    Item& Items(std::size_t i) { return *itens_.at(i); }
-    const Item& Items(std::size_t i) const { return *itens_.at(i); }
-    Item& operator[](std::size_t i) { return Items(i); }
-    const Item& operator[](std::size_t i) const { return Items(i); }
-    Item& New() { return *itens_.emplace_back(std::make_unique<Item>()); }
-    void Clear() { itens_.clear(); }
-
-  private:
-    std::vector<std::unique_ptr<Item>> itens_;
-};
-}  // namespace r2060detalhe
-
 struct TtipoAjusteCollectionItem {
     TTipoAjuste tpAjuste{};
     TCodigoAjuste codAjuste{};
@@ -39,7 +19,7 @@ struct TtipoAjusteCollectionItem {
     std::string descAjuste;
     std::string dtAjuste;  // YYYY-MM
 };
-class TtipoAjusteCollection : public r2060detalhe::TListaDona<TtipoAjusteCollectionItem> {};
+class TtipoAjusteCollection : public TColecao<TtipoAjusteCollectionItem> {};
 
 struct TinfoProcCollectionItem {
     TTipoProcesso tpProc{};
@@ -47,7 +27,7 @@ struct TinfoProcCollectionItem {
     std::string codSusp;
     double vlrCPRBSusp = 0;
 };
-class TinfoProcCollection : public r2060detalhe::TListaDona<TinfoProcCollectionItem> {};
+class TinfoProcCollection : public TColecao<TinfoProcCollectionItem> {};
 
 struct TtipoCodCollectionItem {
     std::string codAtivEcon;
@@ -56,7 +36,7 @@ struct TtipoCodCollectionItem {
     TtipoAjusteCollection tipoAjuste;
     TinfoProcCollection infoProc;
 };
-class TtipoCodCollection : public r2060detalhe::TListaDona<TtipoCodCollectionItem> {};
+class TtipoCodCollection : public TColecao<TtipoCodCollectionItem> {};
 
 struct TideEstab {
     TTipoInscricao tpInscEstab{};

@@ -17,23 +17,6 @@
 
 namespace nv::r4010 {
 
-// Owning list: items keep their address while the list grows, so a reference returned
-// by New() stays good. Items(i) and operator[] throw std::out_of_range outside the list.
-template <class Item>
-class TColecao {
-  public:
-    std::size_t Count() const { return itens_.size(); }
-    Item& Items(std::size_t i) { return *itens_.at(i); }
-    const Item& Items(std::size_t i) const { return *itens_.at(i); }
-    Item& operator[](std::size_t i) { return Items(i); }
-    const Item& operator[](std::size_t i) const { return Items(i); }
-    Item& New() { return *itens_.emplace_back(std::make_unique<Item>()); }
-    void Clear() { itens_.clear(); }
-
-  private:
-    std::vector<std::unique_ptr<Item>> itens_;
-};
-
 // ---------------------------------------------------------------------------------
 // Beneficiary's dependants.
 

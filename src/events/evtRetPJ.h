@@ -15,23 +15,6 @@
 
 namespace nv::r4020 {
 
-// Owning list: items keep their address while the list grows, so a reference returned
-// by New() stays good.
-template <class Item>
-class TColecao {
-  public:
-    std::size_t Count() const { return itens_.size(); }
-    Item& Items(std::size_t i) { return *itens_.at(i); }
-    const Item& Items(std::size_t i) const { return *itens_.at(i); }
-    Item& operator[](std::size_t i) { return Items(i); }
-    const Item& operator[](std::size_t i) const { return Items(i); }
-    Item& New() { return *itens_.emplace_back(std::make_unique<Item>()); }
-    void Clear() { itens_.clear(); }
-
-  private:
-    std::vector<std::unique_ptr<Item>> itens_;
-};
-
 struct TendExt {
     std::string dscLograd, nrLograd, complem, bairro, cidade, estado, codPostal, telef;
 };

@@ -13,32 +13,12 @@
 
 namespace nv {
 
-namespace r2010detalhe {
-// Owning list of an event's repeated group: items live as long as the list, and a
-// reference from New() or Items() stays valid while further items are added.
-template <class Item>
-class TListaDona {
-  public:
-    std::size_t Count() const { return itens_.size(); }
-    // Throws std::out_of_range for an index outside the list.
-    Item& Items(std::size_t i) { return *itens_.at(i); }
-    const Item& Items(std::size_t i) const { return *itens_.at(i); }
-    Item& operator[](std::size_t i) { return Items(i); }
-    const Item& operator[](std::size_t i) const { return Items(i); }
-    Item& New() { return *itens_.emplace_back(std::make_unique<Item>()); }
-    void Clear() { itens_.clear(); }
-
-  private:
-    std::vector<std::unique_ptr<Item>> itens_;
-};
-}  // namespace r2010detalhe
-
 struct TinfoTpServCollectionItem {
     std::string tpServico;
     double vlrBaseRet = 0, vlrRetencao = 0, vlrRetSub = 0, vlrNRetPrinc = 0, vlrServicos15 = 0,
            vlrServicos20 = 0, vlrServicos25 = 0, vlrAdicional = 0, vlrNRetAdic = 0;
 };
-class TinfoTpServCollection : public r2010detalhe::TListaDona<TinfoTpServCollectionItem> {};
+class TinfoTpServCollection : public TColecao<TinfoTpServCollectionItem> {};
 
 struct TnfsCollectionItem {
     std::string serie, numDocto;
@@ -47,7 +27,7 @@ struct TnfsCollectionItem {
     std::string obs;
     TinfoTpServCollection infoTpServ;
 };
-class TnfsCollection : public r2010detalhe::TListaDona<TnfsCollectionItem> {};
+class TnfsCollection : public TColecao<TnfsCollectionItem> {};
 
 struct TinfoProcRetPrCollectionItem {
     TTipoProcesso tpProcRetPrinc{};
@@ -55,7 +35,7 @@ struct TinfoProcRetPrCollectionItem {
     int codSuspPrinc = 0;  // 0: not informed
     double valorPrinc = 0;
 };
-class TinfoProcRetPrCollection : public r2010detalhe::TListaDona<TinfoProcRetPrCollectionItem> {};
+class TinfoProcRetPrCollection : public TColecao<TinfoProcRetPrCollectionItem> {};
 
 struct TinfoProcRetAdCollectionItem {
     TTipoProcesso tpProcRetAdic{};
@@ -63,7 +43,7 @@ struct TinfoProcRetAdCollectionItem {
     int codSuspAdic = 0;  // 0: not informed
     double valorAdic = 0;
 };
-class TinfoProcRetAdCollection : public r2010detalhe::TListaDona<TinfoProcRetAdCollectionItem> {};
+class TinfoProcRetAdCollection : public TColecao<TinfoProcRetAdCollectionItem> {};
 
 struct TidePrestServ {
     std::string cnpjPrestador;
