@@ -170,20 +170,8 @@ void ExibirRetornoLote(const TRetEnvioLote& r, std::ostream& s) {
 }
 
 void ConfigurarTransmissao(TNvReinf& reinf, const TOpcoesReinf& opcoes) {
-    if (opcoes.Servicos) {
-        const std::string arquivo = ArquivoExistente(*opcoes.Servicos, "Arquivo de serviços");
-        // An empty table would mean the built-in one, with the real addresses.
-        std::ifstream f(arquivo, std::ios::binary);
-        std::ostringstream texto;
-        texto << f.rdbuf();
-        if (!f) throw ENvException("Não foi possível ler o arquivo de serviços " + arquivo);
-        std::string t = texto.str();
-        if (t.compare(0, 3, "\xEF\xBB\xBF") == 0) t.erase(0, 3);
-        if (t.find_first_not_of(" \t\r\n") == std::string::npos)
-            throw ENvException("O arquivo de serviços " + arquivo + " está vazio.");
-        reinf.Configuracoes().Arquivos().SetIniServicos(arquivo);
-        reinf.RecarregarServicos();
-    }
+    if (opcoes.Servicos)
+        reinf.DefinirTabelaServicos(ArquivoExistente(*opcoes.Servicos, "Arquivo de serviços"));
     if (opcoes.CAServidor)
         reinf.SSL().CAServidor = ArquivoExistente(*opcoes.CAServidor, "Arquivo de CAs do servidor");
     if (opcoes.Contribuinte) {

@@ -1,6 +1,9 @@
 #include "transmission/NvReinf.h"
 
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace nv {
 
@@ -42,6 +45,25 @@ bool TNvReinf::TransmitirLote() {
 
 bool TNvReinf::ConsultarProtocolo(const std::string& protocolo) {
     return FWebServices->ConsultarLote(protocolo);
+}
+
+void TNvReinf::DefinirTabelaServicos(const std::string& arquivo) {
+    if (!arquivo.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(arquivo, ec))
+            throw ENvException("Arquivo de serviços não encontrado: " + arquivo);
+        // An empty table reads as "the built-in one", which holds the real addresses.
+        std::ifstream f(arquivo, std::ios::binary);
+        std::ostringstream texto;
+        texto << f.rdbuf();
+        if (!f) throw ENvException("Não foi possível ler o arquivo de serviços " + arquivo);
+        std::string t = texto.str();
+        if (t.compare(0, 3, "\xEF\xBB\xBF") == 0) t.erase(0, 3);
+        if (t.find_first_not_of(" \t\r\n") == std::string::npos)
+            throw ENvException("O arquivo de serviços " + arquivo + " está vazio.");
+    }
+    Configuracoes().Arquivos().SetIniServicos(arquivo);
+    RecarregarServicos();
 }
 
 std::string TNvReinf::LerURL(const std::string& servico, double versao) {

@@ -81,6 +81,11 @@ class TNvReinf : public TNvDFe {
     std::string LerURL(const std::string& servico, double versao);
     // Forgets the loaded table, so that the next lookup loads it again.
     void RecarregarServicos() { FServicos.Limpar(); }
+    // Uses the service table of `arquivo` from the next lookup on; empty: the default
+    // (the file beside the program, else the built-in table). A named file must exist
+    // and hold addresses: falling back to the built-in table would send to the real
+    // services instead of the ones the user chose. Raises ENvException.
+    void DefinirTabelaServicos(const std::string& arquivo);
 
     // Shows a text to the user: log texts marked "show" when WebServices.Visualizar is
     // on (the window's message box). Unset: nothing is shown.

@@ -142,6 +142,8 @@ bool TConfiguracoesPrograma::Ler(const std::string& caminho) {
     w.Intervalo = ini.LerTexto(kWebService, "Intervalo", w.Intervalo);
     w.TimeOut = ini.LerInteiro(kWebService, "TimeOut", w.TimeOut);
     w.SSLType = ini.LerInteiro(kWebService, "SSLType", w.SSLType);
+    w.ArquivoServicos = ini.LerTexto(kWebService, "ArquivoServicos", w.ArquivoServicos);
+    w.CAServidor = ini.LerTexto(kWebService, "CAServidor", w.CAServidor);
 
     auto& p = Proxy;
     p.Host = ini.LerTexto(kProxy, "Host", p.Host);
@@ -201,6 +203,8 @@ void TConfiguracoesPrograma::Gravar(const std::string& caminho) const {
     ini.EscreverTexto(kWebService, "Intervalo", w.Intervalo);
     ini.EscreverInteiro(kWebService, "TimeOut", w.TimeOut);
     ini.EscreverInteiro(kWebService, "SSLType", w.SSLType);
+    ini.EscreverTexto(kWebService, "ArquivoServicos", w.ArquivoServicos);
+    ini.EscreverTexto(kWebService, "CAServidor", w.CAServidor);
 
     const auto& p = Proxy;
     ini.EscreverTexto(kProxy, "Host", p.Host);
@@ -314,6 +318,16 @@ void TConfiguracoesPrograma::Aplicar(TNvReinf& componente, const std::string& cn
     ws.SetProxyPort(Proxy.Porta);
     ws.SetProxyUser(Proxy.User);
 
+    // Where the lots go and whom the server's certificate may come from.
+    componente.DefinirTabelaServicos(Aparado(WebService.ArquivoServicos));
+    const std::string ca = Aparado(WebService.CAServidor);
+    if (!ca.empty()) {
+        std::error_code ec;
+        if (!fs::is_regular_file(ca, ec))
+            throw ENvException("Arquivo de CAs do servidor não encontrado: " + ca);
+    }
+    ssl.CAServidor = ca;
+
     // Folders. The levels are taken from the flags as they are now: a level order kept
     // from an earlier application would ignore a flag changed and saved since.
     auto& arq = cfg.Arquivos();
@@ -325,7 +339,14 @@ void TConfiguracoesPrograma::Aplicar(TNvReinf& componente, const std::string& cn
     arq.SetPathSalvar(Geral.PathSalvar);
     arq.SetPathSchemas(Geral.PathSchemas);
 
-    arq.SetPathSalvar(arq.PastaReinf());
+    try {
+        arq.SetPathSalvar(arq.PastaReinf());
+    } catch (const ENvDFeException&) {
+        // The CNPJ level is the certificate's. Without a usable certificate (none chosen
+        // yet, a token not plugged in) the settings still apply, without that level; the
+        // certificate's own error shows when it is needed to sign.
+        if (!Arquivos.SepararPorCNPJ) throw;
+    }
 }
 
 std::string TConfiguracoesPrograma::CaminhoPadrao() {

@@ -47,6 +47,11 @@ class TConfiguracoesPrograma {
         std::string Intervalo = "0";
         int TimeOut = 5000;  // ms, 1000 to 999999
         int SSLType = 0;     // TSSLType
+        // Not on the panel: a service table that replaces the built-in addresses, and
+        // CA certificates (PEM) trusted for the server besides the system's. Both serve
+        // a test or private stand-in of the services; empty is the real service.
+        std::string ArquivoServicos;
+        std::string CAServidor;
     };
     struct TProxy {
         std::string Host;
@@ -96,13 +101,14 @@ class TConfiguracoesPrograma {
 
     // Hands the settings to the component, in the order that the library presets
     // require: certificate, libraries, versions and general options, SSL, environment,
-    // retries, time-out and proxy, folders; finally the saving folder becomes the Reinf
-    // files folder. Values shown by the panel are updated here as the panel would show
+    // retries, time-out and proxy, service table and server CAs, folders; finally the
+    // saving folder becomes the Reinf files folder. Values shown by the panel are updated here as the panel would show
     // them (libraries as the component took them, an unknown UF as none, empty retry
     // texts as the component's values, the time-out within its range). A retry text
     // that is not a whole number raises EConvertError and the later steps are not done;
     // a library the component refuses raises its error after the libraries were put
-    // back on the component's values.
+    // back on the component's values; a named service table or CA file that is missing
+    // (or an empty table) raises ENvException.
     void Aplicar(TNvReinf& componente, const std::string& cnpjContribuinte);
 
     // The settings file: the executable's path with the extension ".ini" when its

@@ -470,6 +470,11 @@ void TRequisicao::ProcessarLinha(TTipoEventoReinf tipo, int linha, const std::st
     }
     FTela.XmlRetorno(FServicos.XmlRetornoLote());
     FTela.AcrescentarDados(FServicos.ExibirRetornoLote());
+    if (!FServicos.LoteRecebido()) {
+        FLinhasComFalha.push_back(linha);
+        FTela.Mensagem(std::string(kMsgFalhaEnvio));
+        return;
+    }
     FServicos.GravarProtocolo(linha, FTitulo, chave);
     FLinhasEnviadas.push_back(linha);
     FTela.LinhaEnviada(linha);

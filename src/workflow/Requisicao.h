@@ -244,6 +244,10 @@ class IServicosRequisicao {
     virtual void PreencherEventos(TTipoEventoReinf tipo) = 0;
     // `TransmitirLote` of the component: true when the lot went and its answer was read.
     virtual bool TransmitirLote() = 0;
+    // Whether the tax authority took the lots of the last send. The 2.x services answer a
+    // lot they refuse (422) or could not take (500) with a readable return and no
+    // protocol: shown to the user, but not a send to record.
+    virtual bool LoteRecebido() { return true; }
     // The raw answer of the last lot sent.
     virtual std::string XmlRetornoLote() = 0;
     // `ExibirRetornoLote`: the lines of the last lot's return for `mmoDados`.

@@ -82,6 +82,21 @@ bool TServicosRequisicao::TransmitirLote() {
     return FReinf.TransmitirLote();
 }
 
+bool TServicosRequisicao::LoteRecebido() {
+    // A 1.x call raises on an HTTP error; its answer always lists the events.
+    if (!TLoteEventos::Leiaute2x(FReinf.Configuracoes().Geral().VersaoDF)) return true;
+    return !ProtocoloRecebido().empty();
+}
+
+std::string TServicosRequisicao::ProtocoloRecebido() {
+    // A large batch goes in several lots: the protocol of the last one the tax authority
+    // took, so that a refused lot after it does not hide the ones it holds.
+    const auto& lotes = FReinf.WebServices().Lotes();
+    for (auto l = lotes.rbegin(); l != lotes.rend(); ++l)
+        if (!l->Protocolo().empty()) return l->Protocolo();
+    return {};
+}
+
 std::string TServicosRequisicao::XmlRetornoLote() {
     return FReinf.WebServices().EnvioLote().Retorno;
 }
@@ -92,8 +107,10 @@ std::vector<std::string> TServicosRequisicao::ExibirRetornoLote() {
 
 void TServicosRequisicao::GravarProtocolo(int linha, const std::string& titulo,
                                           const std::string& chave) {
+    const bool leiaute2x = TLoteEventos::Leiaute2x(FReinf.Configuracoes().Geral().VersaoDF);
     const std::string protocolo =
-        ProtocoloDoRetorno(FReinf.WebServices().EnvioLote().RetEnvioLote());
+        leiaute2x ? ProtocoloRecebido()
+                  : ProtocoloDoRetorno(FReinf.WebServices().EnvioLote().RetEnvioLote());
     if (!nv::GravarProtocolo(FBanco, FEstado.CodEmpresa(), titulo, chave, protocolo) &&
         OnProtocoloNaoGravado)
         OnProtocoloNaoGravado(FBanco.UltimoErro());

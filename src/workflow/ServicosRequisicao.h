@@ -49,12 +49,16 @@ class TServicosRequisicao : public IServicosRequisicao {
                                                         const std::string& chave) override;
     void PreencherEventos(TTipoEventoReinf tipo) override;
     bool TransmitirLote() override;
+    bool LoteRecebido() override;
     std::string XmlRetornoLote() override;
     std::vector<std::string> ExibirRetornoLote() override;
     void GravarProtocolo(int linha, const std::string& titulo, const std::string& chave) override;
     void CarregarEmpresa() override;
 
   private:
+    // 2.x: the protocol of the last lot of the send that the tax authority took.
+    std::string ProtocoloRecebido();
+
     TNvReinf& FReinf;
     TBancoDados& FBanco;
     TEstadoJanela& FEstado;

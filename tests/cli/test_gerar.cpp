@@ -323,16 +323,31 @@ TEST_P(Gerar, GerarEEnviarGravaOProtocolo) {
 }
 
 TEST_P(Gerar, EnvioQueFalhaNaoGravaProtocolo) {
-    TSandboxProcesso sandbox(pasta_.string(), {"--falha", "truncado"});
-    Escrever((pasta_ / "servicos.ini").string(), TabelaServicos(sandbox.Base()));
-    const int antes = LinhasDoLog();
-    const TExecucao r = Rodar(
-        Com(Base(), {"--evento", "R-1000", "--enviar", "--servicos",
-                     (pasta_ / "servicos.ini").string(), "--ca-servidor", Pki("cadeia-ca.pem")}));
-    EXPECT_EQ(r.rc, 1) << r.erros;
-    EXPECT_NE(r.erros.find("\nreinf: "), std::string::npos) << r.erros;
-    EXPECT_EQ(r.saida.find("Fim da transmissão"), std::string::npos);
-    EXPECT_EQ(LinhasDoLog(), antes);
+    // A cut answer fails the call; an answer 500 (cdResposta 99) is read and shown, but
+    // the lot was not taken: no protocol to record, the row failed.
+    struct Caso {
+        std::string falha, saidaEsperada;
+    } casos[] = {{"truncado", ""}, {"500", "cdStatus      : 99"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.falha);
+        TSandboxProcesso sandbox(pasta_.string(), {"--falha", caso.falha});
+        Escrever((pasta_ / "servicos.ini").string(), TabelaServicos(sandbox.Base()));
+        const int antes = LinhasDoLog();
+        const TExecucao r = Rodar(Com(Base(), {"--evento", "R-1000", "--enviar", "--servicos",
+                                               (pasta_ / "servicos.ini").string(),
+                                               "--ca-servidor", Pki("cadeia-ca.pem")}));
+        EXPECT_EQ(r.rc, 1) << r.erros;
+        EXPECT_EQ(LinhasDoLog(), antes);
+        if (caso.saidaEsperada.empty()) {
+            EXPECT_NE(r.erros.find("\nreinf: "), std::string::npos) << r.erros;
+            EXPECT_EQ(r.saida.find("Fim da transmissão"), std::string::npos);
+        } else {
+            EXPECT_NE(r.saida.find(caso.saidaEsperada), std::string::npos) << r.saida;
+            EXPECT_NE((r.saida + r.erros).find("Falha no Envio"), std::string::npos)
+                << r.saida << r.erros;
+            EXPECT_EQ(r.saida.find("Protocolo: "), std::string::npos) << r.saida;
+        }
+    }
 }
 
 TEST_P(Gerar, SenhaDoBancoNuncaAparece) {

@@ -64,6 +64,8 @@ std::vector<std::string> Campos(const TConfiguracoesPrograma& c) {
         "WebService/Intervalo=" + c.WebService.Intervalo,
         "WebService/TimeOut=" + std::to_string(c.WebService.TimeOut),
         "WebService/SSLType=" + std::to_string(c.WebService.SSLType),
+        "WebService/ArquivoServicos=" + c.WebService.ArquivoServicos,
+        "WebService/CAServidor=" + c.WebService.CAServidor,
         "Proxy/Host=" + c.Proxy.Host,
         "Proxy/Porta=" + c.Proxy.Porta,
         "Proxy/User=" + c.Proxy.User,
@@ -150,6 +152,8 @@ TEST_F(Configuracoes, PadroesQuandoNaoHaArquivo) {
         "WebService/Intervalo=0",
         "WebService/TimeOut=5000",
         "WebService/SSLType=0",
+        "WebService/ArquivoServicos=",
+        "WebService/CAServidor=",
         "Proxy/Host=",
         "Proxy/Porta=",
         "Proxy/User=",
@@ -205,7 +209,8 @@ TEST_F(Configuracoes, IdaEVoltaDeTodasAsChaves) {
     TConfiguracoesPrograma c(pastaPrograma);
     c.Certificado = {1, 1, 3, 4, "/pfx/empresa.pfx", "s3nh@ ç", "7E BA 8C"};
     c.Geral = {false, false, "%TAG% - %MSG%", 2, 6, false, false, "/logs/x", "/xsd/y"};
-    c.WebService = {"RJ", 1, true, true, true, "", "7", "1500", 30000, 5};
+    c.WebService = {"RJ", 1,     true, true, true, "", "7", "1500", 30000, 5, "/srv/servicos.ini",
+                    "/srv/ca.pem"};
     c.Proxy = {"proxy.local", "3128", "usuário", "pr0xy=;#"};
     c.Arquivos = {true, true, true, true, true, "/reinf", "/evento"};
     c.Gravar(ini.string());
@@ -360,7 +365,7 @@ TEST_F(Configuracoes, AplicaCadaChaveAoComponente) {
     c.Geral.FormaEmissao = 3;
     c.Geral.VersaoDF = 6;
     c.Geral.Salvar = false;
-    c.WebService = {"RJ", 1, true, true, true, "5", "3", "2", 20000, 6};
+    c.WebService = {"RJ", 1, true, true, true, "5", "3", "2", 20000, 6, "", ""};
     c.Proxy = {"proxy.local", "3128", "eu", "senha do proxy"};
     c.Arquivos.Salvar = true;
     c.Arquivos.SepararPorCNPJ = false;
@@ -636,7 +641,8 @@ TEST_F(Configuracoes, SeparadoPorCNPJDoCertificado) {
     ASSERT_EQ(doc.size(), 14u);
     EXPECT_EQ(pasta, (base / "saida" / doc).string() + "/");
 
-    // Without any certificate the folder cannot be built: the certificate error stops it.
+    // Without any certificate (none chosen yet, a token not plugged in) the settings
+    // still apply, without the CNPJ level.
     TNvReinf semCertificado;
     TConfiguracoesPrograma d = Modelo();
     d.Certificado.SSLLib = 1;
@@ -644,7 +650,62 @@ TEST_F(Configuracoes, SeparadoPorCNPJDoCertificado) {
     d.Certificado.HttpLib = 3;
     d.Certificado.XmlSignLib = 4;
     d.Arquivos.SepararPorCNPJ = true;
-    EXPECT_THROW(d.Aplicar(semCertificado, ""), ENvDFeException);
+    ASSERT_NO_THROW(d.Aplicar(semCertificado, "11444777000161"));
+    EXPECT_EQ(semCertificado.Configuracoes().Arquivos().PathSalvar(),
+              (base / "saida").string() + "/");
+
+    // The certificate's error is not lost: it comes back when the certificate is needed.
+    EXPECT_THROW(semCertificado.SSL().DocumentoTitular(), ENvDFeException);
+}
+
+TEST_F(Configuracoes, TabelaDeServicosECAsDoServidor) {
+    const fs::path servicos = base / "servicos.ini";
+    Escrever(servicos, "[Reinf_H]\nEnviarLoteEventos_2.10=https://localhost:9/recepcao/lotes\n");
+    TConfiguracoesPrograma c = Modelo();
+    c.WebService.Ambiente = 1;
+    c.WebService.ArquivoServicos = servicos.string();
+    c.WebService.CAServidor = Pki("cadeia-ca.pem");
+    c.Gravar(ini.string());
+    TConfiguracoesPrograma lido(pastaPrograma);
+    ASSERT_TRUE(lido.Ler(ini.string()));
+    EXPECT_EQ(lido.WebService.ArquivoServicos, servicos.string());
+    EXPECT_EQ(lido.WebService.CAServidor, Pki("cadeia-ca.pem"));
+
+    TNvReinf reinf;
+    lido.Aplicar(reinf, "");
+    EXPECT_EQ(reinf.LerURL("EnviarLoteEventos", 2.10), "https://localhost:9/recepcao/lotes");
+    EXPECT_EQ(reinf.SSL().CAServidor, Pki("cadeia-ca.pem"));
+
+    // Cleared, the real services again.
+    lido.WebService.ArquivoServicos.clear();
+    lido.WebService.CAServidor.clear();
+    lido.Aplicar(reinf, "");
+    EXPECT_NE(reinf.LerURL("EnviarLoteEventos", 2.10).find("receita.economia.gov.br"),
+              std::string::npos);
+    EXPECT_TRUE(reinf.SSL().CAServidor.empty());
+
+    // A named file that is missing or empty must not fall back to the real addresses.
+    struct Caso {
+        std::string arquivoServicos, ca, mensagem;
+    } casos[] = {
+        {(base / "nao-existe.ini").string(), "", "Arquivo de serviços não encontrado"},
+        {(base / "vazio.ini").string(), "", "está vazio"},
+        {servicos.string(), (base / "nao-existe.pem").string(),
+         "Arquivo de CAs do servidor não encontrado"},
+    };
+    Escrever(base / "vazio.ini", " \n\n");
+    for (const auto& caso : casos) {
+        TConfiguracoesPrograma m = Modelo();
+        m.WebService.ArquivoServicos = caso.arquivoServicos;
+        m.WebService.CAServidor = caso.ca;
+        TNvReinf r;
+        try {
+            m.Aplicar(r, "");
+            ADD_FAILURE() << caso.mensagem;
+        } catch (const ENvException& ex) {
+            EXPECT_NE(std::string(ex.what()).find(caso.mensagem), std::string::npos) << ex.what();
+        }
+    }
 }
 
 TEST_F(Configuracoes, LerEAplicarDoArquivo) {

@@ -64,8 +64,10 @@ struct TServicosGravados : IServicosRequisicao {
     int leituras = 0, carregamentos = 0, envios = 0;
     std::vector<T> preenchidos;
     std::vector<std::tuple<int, std::string, std::string>> gravados;
-    // Answers of the successive sends: true, false, or raise.
-    enum class Resposta { Sim, Nao, Erro };
+    // Answers of the successive sends: true, false, raise, or an answer read but the lot
+    // not taken (2.x 422/500).
+    enum class Resposta { Sim, Nao, Erro, NaoRecebido };
+    bool recebido = true;
     std::vector<Resposta> respostas;
     bool falharLeitura = false, falharConsulta = false;
     std::function<void()> aoPreencher;
@@ -110,8 +112,10 @@ struct TServicosGravados : IServicosRequisicao {
                                : Resposta::Sim;
         ++envios;
         if (r == Resposta::Erro) throw std::runtime_error("Erro HTTP 500");
-        return r == Resposta::Sim;
+        recebido = r != Resposta::NaoRecebido;
+        return r != Resposta::Nao;
     }
+    bool LoteRecebido() override { return recebido; }
     std::string XmlRetornoLote() override {
         return "<retorno n=\"" + std::to_string(envios) + "\"/>";
     }
@@ -546,6 +550,25 @@ TEST_F(Requisicao, EnvioQueRespondeFalsoAvisaUmaVezPorLinhaESegue) {
     // every non-empty row was made current, skipped or not
     EXPECT_EQ(tela.processar, 4);
     EXPECT_EQ(estado.LinhaAtual, 4);
+}
+
+TEST_F(Requisicao, LoteNaoRecebidoMostraORetornoSemGravar) {
+    servicos.previa2010.Linhas = {{"000101", "a"}, {"000102", "b"}};
+    servicos.respostas = {TServicosGravados::Resposta::NaoRecebido,
+                          TServicosGravados::Resposta::Sim};
+    entradas.Selecionar(T::teR2010);
+    entradas.comp00 = "11/2026";
+    ASSERT_TRUE(req.Gerar(kModoEnviar));
+    req.EnviarAgora();
+    // the refusal is shown (its occurrences say why), the row failed and is not logged
+    EXPECT_EQ(tela.xmlRetorno.size(), 2u);
+    EXPECT_EQ(tela.dados, (std::vector<std::string>{"cdStatus      : 1", "cdStatus      : 2"}));
+    EXPECT_EQ(req.LinhasComFalha(), std::vector<int>{1});
+    EXPECT_EQ(req.LinhasEnviadas(), std::vector<int>{2});
+    ASSERT_EQ(servicos.gravados.size(), 1u);
+    EXPECT_EQ(std::get<0>(servicos.gravados[0]), 2);
+    EXPECT_EQ(tela.mensagens,
+              (std::vector<std::string>{"Falha no Envio", "Fim da transmissão"}));
 }
 
 TEST_F(Requisicao, FornecedorRepetidoMaisAdianteGeraOutroEvento) {
