@@ -1,6 +1,7 @@
 #include "app/TForm2.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -368,6 +369,11 @@ QRadioButton* TForm2::RadioEvento(TTipoEventoReinf tipo, QWidget* pai) {
     r->setEnabled(EventoHabilitado(tipo));
     r->installEventFilter(this);
     Radios.insert(tipo, r);
+    if (!GrupoEventos) {
+        GrupoEventos = new QButtonGroup(this);
+        GrupoEventos->setExclusive(true);
+    }
+    GrupoEventos->addButton(r);
     connect(r, &QRadioButton::clicked, this, [this, r] { chk1000Click(r); });
     return r;
 }

@@ -24,6 +24,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QButtonGroup;
 class QRadioButton;
 class QTabWidget;
 class QTableWidget;
@@ -126,6 +127,9 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     QLabel *lblVersao = nullptr, *lblFabricante = nullptr;
     // Request controls.
     QMap<TTipoEventoReinf, QRadioButton*> Radios;
+    // One kind per request: the radios sit on different tabs and groups, so they are
+    // made exclusive across all of them.
+    QButtonGroup* GrupoEventos = nullptr;
     QCheckBox* chk1000Limpar = nullptr;
     TRadioGroup* rdgOperacao = nullptr;
     QLineEdit *comp00 = nullptr, *cprb00 = nullptr, *reabre00 = nullptr, *fecha00 = nullptr,

@@ -13,6 +13,10 @@ namespace nv::cli {
 // folder. Raises EUsoIncorreto for a bad layout name or a missing password variable.
 void Configurar(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& erros);
 
+// `configurar ARQUIVO.ini`: the program's settings file read (when it exists), changed
+// by the options and written back, the password protected. Touches no component.
+int Configurar(const TOpcoesReinf& opcoes, std::ostream& saida, std::ostream& erros);
+
 // Each returns the exit status; results go to `saida`, messages to `erros`.
 int Assinar(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& saida, std::ostream& erros);
 int ValidarSchema(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& saida,

@@ -17,6 +17,7 @@ constexpr TComando kComandos[] = {
     {"assinar", 1, 2},  {"validar-schema", 2, 2}, {"validar-assinatura", 1, 1},
     {"carregar", 1, 1}, {"certificado", 0, 0},
     {"enviar", 1, std::numeric_limits<std::size_t>::max()}, {"consultar", 1, 1},
+    {"configurar", 1, 1},
 };
 
 std::optional<std::string>* Opcao(TOpcoesReinf& o, std::string_view nome) {
@@ -115,6 +116,11 @@ const char* TextoDeUso() {
            "      retorno de cada lote.\n"
            "  consultar PROTOCOLO\n"
            "      Consulta o resultado do lote (2.x) ou do fechamento (1.x) do protocolo.\n"
+           "  configurar ARQUIVO.ini\n"
+           "      Grava no arquivo de configurações do programa (mantendo o que ele já\n"
+           "      tem) o certificado, a senha (protegida), os schemas, a versão, o\n"
+           "      ambiente, a pasta de saída, a tabela de serviços e as ACs do servidor\n"
+           "      dados nas opções.\n"
            "  sandbox --porta N --certificado ARQ --chave ARQ --ca ARQ --schemas PASTA ...\n"
            "      Servidor local dos serviços do EFD-Reinf, para demonstração e testes\n"
            "      (\"reinf sandbox --help\" mostra as opções).\n"

@@ -50,6 +50,7 @@ int main(int argc, char* argv[]) {
     }
 
     try {
+        if (opcoes.Comando == "configurar") return Configurar(opcoes, std::cout, std::cerr);
         nv::TNvReinf reinf;
         Configurar(reinf, opcoes, std::cerr);
         if (opcoes.Comando == "assinar") return Assinar(reinf, opcoes, std::cout, std::cerr);

@@ -262,6 +262,16 @@ void TesteJanela::campos_e_ajuda_por_evento() {
         QVERIFY2(w->isHidden() != visiveis.contains(nome), qPrintable(nome));
     }
     QCOMPARE(j->descricao->text(), ajuda);
+
+    // One kind at a time, whichever tab or group its button sits on.
+    const auto outro = static_cast<TTipoEventoReinf>(tipo) == TTipoEventoReinf::teR1000
+                           ? TTipoEventoReinf::teR4099
+                           : TTipoEventoReinf::teR1000;
+    j->Radios.value(outro)->click();
+    int marcados = 0;
+    for (QRadioButton* r : j->Radios) marcados += r->isChecked() ? 1 : 0;
+    QCOMPARE(marcados, 1);
+    QVERIFY(j->Radios.value(outro)->isChecked());
 }
 
 void TesteJanela::periodo_recusado_ao_sair() {

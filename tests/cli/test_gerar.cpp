@@ -333,9 +333,9 @@ TEST_P(Gerar, EnvioQueFalhaNaoGravaProtocolo) {
         TSandboxProcesso sandbox(pasta_.string(), {"--falha", caso.falha});
         Escrever((pasta_ / "servicos.ini").string(), TabelaServicos(sandbox.Base()));
         const int antes = LinhasDoLog();
-        const TExecucao r = Rodar(Com(Base(), {"--evento", "R-1000", "--enviar", "--servicos",
-                                               (pasta_ / "servicos.ini").string(),
-                                               "--ca-servidor", Pki("cadeia-ca.pem")}));
+        const TExecucao r = Rodar(Com(
+            Base(), {"--evento", "R-1000", "--enviar", "--servicos",
+                     (pasta_ / "servicos.ini").string(), "--ca-servidor", Pki("cadeia-ca.pem")}));
         EXPECT_EQ(r.rc, 1) << r.erros;
         EXPECT_EQ(LinhasDoLog(), antes);
         if (caso.saidaEsperada.empty()) {

@@ -209,8 +209,8 @@ TEST_F(Configuracoes, IdaEVoltaDeTodasAsChaves) {
     TConfiguracoesPrograma c(pastaPrograma);
     c.Certificado = {1, 1, 3, 4, "/pfx/empresa.pfx", "s3nh@ ç", "7E BA 8C"};
     c.Geral = {false, false, "%TAG% - %MSG%", 2, 6, false, false, "/logs/x", "/xsd/y"};
-    c.WebService = {"RJ", 1,     true, true, true, "", "7", "1500", 30000, 5, "/srv/servicos.ini",
-                    "/srv/ca.pem"};
+    c.WebService = {
+        "RJ", 1, true, true, true, "", "7", "1500", 30000, 5, "/srv/servicos.ini", "/srv/ca.pem"};
     c.Proxy = {"proxy.local", "3128", "usuário", "pr0xy=;#"};
     c.Arquivos = {true, true, true, true, true, "/reinf", "/evento"};
     c.Gravar(ini.string());

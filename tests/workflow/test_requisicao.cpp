@@ -567,8 +567,7 @@ TEST_F(Requisicao, LoteNaoRecebidoMostraORetornoSemGravar) {
     EXPECT_EQ(req.LinhasEnviadas(), std::vector<int>{2});
     ASSERT_EQ(servicos.gravados.size(), 1u);
     EXPECT_EQ(std::get<0>(servicos.gravados[0]), 2);
-    EXPECT_EQ(tela.mensagens,
-              (std::vector<std::string>{"Falha no Envio", "Fim da transmissão"}));
+    EXPECT_EQ(tela.mensagens, (std::vector<std::string>{"Falha no Envio", "Fim da transmissão"}));
 }
 
 TEST_F(Requisicao, FornecedorRepetidoMaisAdianteGeraOutroEvento) {
