@@ -59,6 +59,9 @@ reinf=build/reinf
 
 echo "== Sandbox da Receita (local, HTTPS com certificado de cliente) =="
 pronto="$saida/sandbox.log"
+# A fresh sandbox each run: the demo event keeps its Id, which a sandbox that already
+# took it would refuse as a duplicate.
+rm -f "$saida/sandbox.sqlite"
 "$reinf" sandbox --porta 0 --certificado "$pki/servidor.pem" --chave "$pki/servidor-chave.pem" \
   --ca "$pki/cadeia-ca.pem" --schemas build/Schemas --atraso 2 \
   --dados "$saida/sandbox.sqlite" > "$pronto" 2>&1 &
@@ -99,13 +102,13 @@ xmlsec1 --verify --id-attr:id evtInfoContri --trusted-pem "$pki/ca-raiz.pem" \
   --untrusted-pem "$pki/ca-intermediaria.pem" "$saida/r1000-assinado.xml" 2>&1 | grep -E "^(OK|FAIL)" || true
 
 echo "== Envio do lote ao sandbox =="
-envio=$("$reinf" enviar "$saida/r1000-assinado.xml" "${comuns[@]}")
+envio=$("$reinf" enviar "$saida/r1000-assinado.xml" "${comuns[@]}" || true)
 echo "$envio"
 protocolo=$(echo "$envio" | grep -o '[0-9]\.[0-9]\{6\}\.[0-9]\{19\}' | head -n 1 || true)
 if [ -n "$protocolo" ]; then
   echo "== Consulta do protocolo $protocolo =="
   sleep 3
-  "$reinf" consultar "$protocolo" "${comuns[@]}"
+  "$reinf" consultar "$protocolo" "${comuns[@]}" || true
 fi
 
 # ---------------------------------------------------------------------------------
@@ -113,13 +116,21 @@ fi
 # protocol, host, port, database, user, password, company).
 programa=build/efd-reinf
 if [ -x "$programa" ]; then
+  # Its settings file (beside the program, as it looks for it): the demo certificate
+  # with its password protected for this user, the schemas, the restricted environment
+  # and the sandbox above, so that "Gerar e Enviar" goes to the sandbox.
+  echo "== Configurações do programa =="
+  "$reinf" configurar build/efd-reinf.ini --pfx "$pki/ecnpj.pfx" --senha-env NV_DEMO_SENHA \
+    --schemas build/Schemas --versao v2_01_02 --ambiente restrita --saida "$saida/janela" \
+    --servicos "$servicos" --ca-servidor "$pki/cadeia-ca.pem"
   argumentos=(yyyy-mm-dd sqlite localhost 0 "$(pwd)/demo/demo.sqlite" demo "" 001)
   if [ -n "${DISPLAY:-}" ]; then
     echo "== Programa EFD-Reinf =="
     "$programa" "${argumentos[@]}"
   else
     echo "Sem tela (DISPLAY vazio). Para abrir o programa sob Xvfb:"
-    echo "  xvfb-run -a $programa ${argumentos[*]}"
+    echo "  xvfb-run -a $programa $(printf '%q ' "${argumentos[@]}")"
+    echo "(o sandbox termina com esta demonstração: o envio pela janela pede ./demo.sh numa sessão com tela)"
     echo "Captura da janela principal: tools/captura-janela.sh"
   fi
 fi

@@ -513,3 +513,46 @@ TEST_F(Cli, ArquivoDeConfiguracoesEOpcoesPorCima) {
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.erros.find("'cinco' não é um valor inteiro válido"), std::string::npos) << r.erros;
 }
+
+TEST_F(Cli, ConfigurarGravaOArquivoDoProgramaMantendoOResto) {
+    Escrever(pasta / "efd.ini",
+             "[Geral]\nPathSalvar=/antes\n[Proxy]\nHost=proxy.local\n[DoERP]\nChave=valor\n");
+    TResultado r = Reinf("configurar efd.ini " + ComPfx() + " --schemas " +
+                             Aspas(std::string(NV_SCHEMAS_DIR)) +
+                             " --ambiente restrita --versao v2_01_01 --ca-servidor " +
+                             Aspas(kPki + "/cadeia-ca.pem"),
+                         Senha());
+    ASSERT_EQ(r.rc, 0) << r.Tudo();
+    EXPECT_EQ(r.saida, "Configurações gravadas em " + (pasta / "efd.ini").string() + "\n");
+    const std::string texto = Ler(pasta / "efd.ini");
+    for (const std::string& esperado : std::vector<std::string>{
+             "\nHost=proxy.local\n", "[DoERP]\nChave=valor\n", "\nPathSalvar=/antes\n",
+             "\nCaminho=" + kPki + "/ecnpj.pfx\n", "\nSenha=nvprot1:", "\nAmbiente=1\n",
+             "\nVersaoDF=5\n", "\nCAServidor=" + kPki + "/cadeia-ca.pem\n", "\nArquivoServicos=\n"})
+        EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+    EXPECT_EQ(texto.find("1234"), std::string::npos);
+    // what it wrote opens the certificate
+    r = Reinf("certificado --ini efd.ini");
+    EXPECT_EQ(r.rc, 0) << r.Tudo();
+
+    struct Caso {
+        std::string argumentos;
+        int rc;
+        std::string mensagem;
+    } casos[] = {
+        {"configurar efd.ini --pfx nao-existe.pfx", 1,
+         "Certificado não encontrado: nao-existe.pfx"},
+        {"configurar efd.ini --servicos nada.ini", 1, "Arquivo de serviços não encontrado"},
+        {"configurar efd.ini --schemas nao-existe", 1, "Pasta de schemas não encontrada"},
+        {"configurar efd.ini --pkcs11 /x.so", 2, "NV_PKCS11_MODULE"},
+        {"configurar efd.ini --ini outro.ini", 2, "não --ini"},
+        {"configurar", 2, "Faltam argumentos"},
+    };
+    for (const auto& c : casos) {
+        r = Reinf(c.argumentos);
+        EXPECT_EQ(r.rc, c.rc) << c.argumentos << "\n" << r.Tudo();
+        EXPECT_NE(r.erros.find(c.mensagem), std::string::npos) << c.argumentos << "\n" << r.erros;
+    }
+    // a refused option leaves the file as it was
+    EXPECT_EQ(Ler(pasta / "efd.ini"), texto);
+}
