@@ -204,6 +204,15 @@ TForm2::TForm2(TOpcoes opcoes, QWidget* parent)
     mmoXMLRet->clear();
     mmoXMLEnv->clear();
     ComoErro([this] { LerConfiguracoes(); });
+    // The software-house tab starts with the settings' values, once: what the user
+    // types there holds until the program ends.
+    const TConfiguracoesPrograma::TSoftwareHouse& sh = tela_config->Modelo().SoftwareHouse;
+    edSoftRazao->setText(Q(sh.RazaoSocial));
+    edSoftCNPJ->setText(Q(sh.CNPJ));
+    edSoftEmail->setText(Q(sh.Email));
+    edSoftFone->setText(Q(sh.Fone));
+    edSoftContato->setText(Q(sh.Contato));
+    ColetarEntradas();
     FReinf->Configuracoes().WebServices().Salvar = true;
 
     FStatus = new TfrmStatus(this);

@@ -348,6 +348,12 @@ int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida
         configurar();
         // Without a kind the request itself says what is missing.
         if (tipo) PreencherEntradas(o, *tipo, entradas, erros);
+        // The software house of the settings file, as the window's tab starts.
+        if (comuns.Ini) {
+            TConfiguracoesPrograma programa;
+            programa.Ler(*comuns.Ini);
+            entradas.UsarSoftwareHouse(programa.SoftwareHouse);
+        }
         entradas.rgTipoAmb =
             reinf.Configuracoes().WebServices().Ambiente == TnvTipoAmbiente::taProducao ? 0 : 1;
         if (o.Limpar) {

@@ -8,6 +8,7 @@
 
 #include "transmission/NvReinf.h"
 #include "workflow/BancoDados.h"
+#include "workflow/ConfiguracoesPrograma.h"
 
 namespace nv {
 
@@ -17,12 +18,20 @@ struct TEntradasEventos {
     // R-1000
     int rdgOperacao = 0;         // 0 "Inclusão", 1 "Alteração", 2 "Exclusão"
     bool chk1000Limpar = false;  // "Limpar base de dados para o contribuinte - Restrita Reais"
-    // Tab "Software House"; they start with the program maker's data.
-    std::string edSoftRazao = "NORVALE SOFTWARE LTDA";
-    std::string edSoftCNPJ = "11222333000181";
-    std::string edSoftEmail = "reinf@norvale.com.br";
-    std::string edSoftFone = "1133334444";
-    std::string edSoftContato = "SUPORTE NORVALE";
+    // Tab "Software House"; they start with the settings' software house (the program's
+    // maker by default).
+    std::string edSoftRazao = TConfiguracoesPrograma::TSoftwareHouse{}.RazaoSocial;
+    std::string edSoftCNPJ = TConfiguracoesPrograma::TSoftwareHouse{}.CNPJ;
+    std::string edSoftEmail = TConfiguracoesPrograma::TSoftwareHouse{}.Email;
+    std::string edSoftFone = TConfiguracoesPrograma::TSoftwareHouse{}.Fone;
+    std::string edSoftContato = TConfiguracoesPrograma::TSoftwareHouse{}.Contato;
+    void UsarSoftwareHouse(const TConfiguracoesPrograma::TSoftwareHouse& sh) {
+        edSoftRazao = sh.RazaoSocial;
+        edSoftCNPJ = sh.CNPJ;
+        edSoftEmail = sh.Email;
+        edSoftFone = sh.Fone;
+        edSoftContato = sh.Contato;
+    }
 
     // Periods as typed, MM/YYYY.
     std::string reabre00;   // R-2098

@@ -22,6 +22,7 @@ constexpr const char* kGeral = "Geral";
 constexpr const char* kWebService = "WebService";
 constexpr const char* kProxy = "Proxy";
 constexpr const char* kArquivos = "Arquivos";
+constexpr const char* kSoftwareHouse = "SoftwareHouse";
 
 constexpr const char* kContextoSenha = "Certificado.Senha";
 constexpr const char* kContextoPass = "Proxy.Pass";
@@ -89,6 +90,7 @@ bool TConfiguracoesPrograma::Ler(const std::string& caminho) {
         WebService = padrao.WebService;
         Proxy = padrao.Proxy;
         Arquivos = padrao.Arquivos;
+        SoftwareHouse = padrao.SoftwareHouse;
     }
     Avisos.clear();
 
@@ -159,6 +161,13 @@ bool TConfiguracoesPrograma::Ler(const std::string& caminho) {
     a.SepararPorCNPJ = ini.LerBooleano(kArquivos, "SepararPorCNPJ", a.SepararPorCNPJ);
     a.PathReinf = ini.LerTexto(kArquivos, "PathReinf", a.PathReinf);
     a.PathEvento = ini.LerTexto(kArquivos, "PathEvento", a.PathEvento);
+
+    auto& sh = SoftwareHouse;
+    sh.RazaoSocial = ini.LerTexto(kSoftwareHouse, "RazaoSocial", sh.RazaoSocial);
+    sh.CNPJ = ini.LerTexto(kSoftwareHouse, "CNPJ", sh.CNPJ);
+    sh.Email = ini.LerTexto(kSoftwareHouse, "Email", sh.Email);
+    sh.Fone = ini.LerTexto(kSoftwareHouse, "Fone", sh.Fone);
+    sh.Contato = ini.LerTexto(kSoftwareHouse, "Contato", sh.Contato);
     return lido;
 }
 
@@ -220,6 +229,8 @@ void TConfiguracoesPrograma::Gravar(const std::string& caminho) const {
     ini.EscreverBooleano(kArquivos, "SepararPorCNPJ", a.SepararPorCNPJ);
     ini.EscreverTexto(kArquivos, "PathReinf", a.PathReinf);
     ini.EscreverTexto(kArquivos, "PathEvento", a.PathEvento);
+    // [SoftwareHouse] is set by whoever installs the program, never by the panel: it
+    // stays in the file as it is, and a file without it follows the built-in values.
 
     const fs::path pasta = fs::path(caminho).parent_path();
     if (!pasta.empty() && !fs::exists(pasta, ec)) {

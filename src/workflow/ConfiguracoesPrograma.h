@@ -69,6 +69,17 @@ class TConfiguracoesPrograma {
         std::string PathEvento;  // kept, not applied
     };
 
+    // The software house that the R-1000 names (tab "Software House"): the program's
+    // maker unless the file names another (a reseller, a company's own IT). The tab
+    // starts with these values; what the user types there is not kept.
+    struct TSoftwareHouse {
+        std::string RazaoSocial = "NORVALE SOFTWARE LTDA";
+        std::string CNPJ = "11222333000181";
+        std::string Email = "reinf@norvale.com.br";
+        std::string Fone = "1133334444";
+        std::string Contato = "SUPORTE NORVALE";
+    };
+
     // Defaults; the two folder defaults hang from `pastaPrograma` (the executable's
     // folder when empty).
     explicit TConfiguracoesPrograma(std::string pastaPrograma = "");
@@ -81,6 +92,7 @@ class TConfiguracoesPrograma {
     TWebService WebService;
     TProxy Proxy;
     TArquivos Arquivos;
+    TSoftwareHouse SoftwareHouse;
 
     // Key file of the secrets' protection; empty: the user's (see TProtecaoSegredo).
     std::string ArquivoChave;
@@ -93,8 +105,9 @@ class TConfiguracoesPrograma {
     // Back to the defaults, then the file's values; a missing file or key keeps the
     // default, an integer key that is not a number too. True when a file was read.
     bool Ler(const std::string& caminho);
-    // Every key of every section into the file, the secrets protected; keys and
-    // sections of the file that this model does not know stay where they are. Written
+    // Every key of every section but [SoftwareHouse] into the file, the secrets
+    // protected; keys and sections of the file that this model does not know (and
+    // [SoftwareHouse]) stay where they are. Written
     // atomically; the folder is created when missing. Raises ENvException (ESegredo
     // when the protection key cannot be had) and then leaves the file as it was.
     void Gravar(const std::string& caminho) const;

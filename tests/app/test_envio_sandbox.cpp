@@ -135,6 +135,10 @@ void TesteEnvioSandbox::initTestCase() {
                                Citar(ArquivoPKI(QStringLiteral("cadeia-ca.pem")))))
                  .isNull());
     QVERIFY(!LerTexto(FIni).contains(QLatin1String("1234")));
+    // A reseller named as the software house, for both the window and the command line.
+    QFile ini(FIni);
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("\n[SoftwareHouse]\nRazaoSocial=REVENDA SUL LTDA\nCNPJ=11444777000161\n");
 }
 
 void TesteEnvioSandbox::cleanupTestCase() {
@@ -298,6 +302,10 @@ void TesteEnvioSandbox::gerar_xml_nao_grava_e_iguala_o_reinf_gerar() {
 
         QCOMPARE(SemIdNemValoresDaAssinatura(LerTexto(daLinha)),
                  SemIdNemValoresDaAssinatura(LerTexto(daJanela)));
+        if (caso.tipo == TTipoEventoReinf::teR1000)
+            QVERIFY(LerTexto(daJanela).contains(
+                QStringLiteral("<cnpjSoftHouse>11444777000161</cnpjSoftHouse><nmRazao>REVENDA SUL "
+                               "LTDA</nmRazao>")));
         for (const QString& arquivo : {daJanela, daLinha}) {
             QVERIFY2(XsdAceita(arquivo, caso.xsd), qPrintable(arquivo));
             QVERIFY2(AssinaturaConfere(arquivo, caso.elemento), qPrintable(arquivo));

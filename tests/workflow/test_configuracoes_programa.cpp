@@ -708,6 +708,32 @@ TEST_F(Configuracoes, TabelaDeServicosECAsDoServidor) {
     }
 }
 
+TEST_F(Configuracoes, SoftwareHouseDoArquivoNuncaGravadoPeloPainel) {
+    TConfiguracoesPrograma padrao(pastaPrograma);
+    EXPECT_EQ(padrao.SoftwareHouse.RazaoSocial, "NORVALE SOFTWARE LTDA");
+    padrao.Gravar(ini.string());
+    EXPECT_EQ(Ler(ini).find("[SoftwareHouse]"), std::string::npos);
+
+    const std::string secao =
+        "[SoftwareHouse]\nRazaoSocial=REVENDA SUL LTDA\nCNPJ=11444777000161\nEmail=a@b.c\n";
+    Escrever(ini, secao + "[Geral]\nSalvar=0\n");
+    TConfiguracoesPrograma c(pastaPrograma);
+    ASSERT_TRUE(c.Ler(ini.string()));
+    EXPECT_EQ(c.SoftwareHouse.RazaoSocial, "REVENDA SUL LTDA");
+    EXPECT_EQ(c.SoftwareHouse.CNPJ, "11444777000161");
+    EXPECT_EQ(c.SoftwareHouse.Email, "a@b.c");
+    EXPECT_EQ(c.SoftwareHouse.Contato, "SUPORTE NORVALE");  // missing key: the default
+    c.SoftwareHouse.RazaoSocial = "OUTRA";
+    c.Gravar(ini.string());
+    EXPECT_EQ(Ler(ini).rfind(secao, 0), 0u) << Ler(ini);
+
+    // read again over a model that held other values: back to the defaults first
+    Escrever(ini, "[Geral]\nSalvar=0\n");
+    ASSERT_TRUE(c.Ler(ini.string()));
+    EXPECT_EQ(c.SoftwareHouse.RazaoSocial, "NORVALE SOFTWARE LTDA");
+    EXPECT_EQ(c.SoftwareHouse.CNPJ, TConfiguracoesPrograma::TSoftwareHouse{}.CNPJ);
+}
+
 TEST_F(Configuracoes, LerEAplicarDoArquivo) {
     Escrever(ini, "[Certificado]\nSSLLib=1\nCryptLib=1\nHttpLib=3\nXmlSignLib=4\nCaminho=" +
                       Pki("ecnpj.pfx") + "\nSenha=1234\n[Geral]\nVersaoDF=5\nPathSalvar=" +
