@@ -43,7 +43,7 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     static constexpr const char* kTituloAplicacao = "EFD - Reinf";
     static constexpr const char* kCaption = "EFD - REINF";
     static constexpr const char* kVersao = "1.10";
-    static constexpr const char* kFabricante = "Equipe EFD-Reinf Desktop";
+    static constexpr const char* kFabricante = "Norvale Software Ltda";
 
     struct TOpcoes {
         // The ERP's eight arguments, without the program name.
