@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "cli/ComandosReinf.h"
+#include "cli/ComandosTransmissao.h"
 #include "workflow/ConfiguracoesPrograma.h"
 #include "xml/ConversaoReinf.h"
 
@@ -22,13 +23,6 @@ std::string Absoluto(const std::string& caminho) {
     std::error_code ec;
     const fs::path p = fs::absolute(caminho, ec);
     return ec ? caminho : p.lexically_normal().string();
-}
-
-std::string ArquivoExigido(const std::string& caminho, const char* oque) {
-    std::error_code ec;
-    if (!fs::is_regular_file(caminho, ec))
-        throw ENvException(std::string(oque) + " não encontrado: " + caminho);
-    return Absoluto(caminho);
 }
 
 }  // namespace
@@ -54,7 +48,7 @@ int Configurar(const TOpcoesReinf& opcoes, std::ostream& saida, std::ostream& er
                 static_cast<int>(TSSLCryptLib::cryOpenSSL),
                 static_cast<int>(TSSLHttpLib::httpOpenSSL),
                 static_cast<int>(TSSLXmlSignLib::xsLibXml2),
-                ArquivoExigido(*opcoes.Pfx, "Certificado"),
+                ArquivoExistente(*opcoes.Pfx, "Certificado"),
                 cert.Senha,
                 ""};
     }
@@ -93,9 +87,10 @@ int Configurar(const TOpcoesReinf& opcoes, std::ostream& saida, std::ostream& er
         c.Geral.Salvar = true;
     }
     if (opcoes.Servicos)
-        c.WebService.ArquivoServicos = ArquivoExigido(*opcoes.Servicos, "Arquivo de serviços");
+        c.WebService.ArquivoServicos = ArquivoExistente(*opcoes.Servicos, "Arquivo de serviços");
     if (opcoes.CAServidor)
-        c.WebService.CAServidor = ArquivoExigido(*opcoes.CAServidor, "Arquivo de CAs do servidor");
+        c.WebService.CAServidor =
+            ArquivoExistente(*opcoes.CAServidor, "Arquivo de CAs do servidor");
 
     c.Gravar(arquivo);
     OPENSSL_cleanse(cert.Senha.data(), cert.Senha.size());

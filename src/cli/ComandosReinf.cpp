@@ -227,8 +227,7 @@ void Configurar(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& erros
         OPENSSL_cleanse(senha.data(), senha.size());
     }
     if (opcoes.Comando == "certificado" || opcoes.Comando == "assinar" ||
-        opcoes.Comando == "carregar" || opcoes.Comando == "enviar" ||
-        opcoes.Comando == "consultar")
+        opcoes.Comando == "carregar" || opcoes.Comando == "enviar" || opcoes.Comando == "consultar")
         EscolherCertificadoDoToken(reinf);
 }
 

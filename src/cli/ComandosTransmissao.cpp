@@ -25,14 +25,6 @@ std::string DataHoraTexto(const TDataHora& d) {
     return b;
 }
 
-std::string ArquivoExistente(const std::string& caminho, const char* oque) {
-    std::error_code ec;
-    const fs::path p = fs::absolute(caminho, ec);
-    if (!fs::is_regular_file(p, ec))
-        throw ENvException(std::string(oque) + " não encontrado: " + caminho);
-    return p.string();
-}
-
 // Id, status, receipt, occurrences and processing data of one event return, in the
 // window's lines; an R-9005 (evtRet) shows in the same lines as an R-5001/R-9001.
 void ExibirEvento(const TeventoCollectionItem& ev, std::ostream& s) {
@@ -253,6 +245,14 @@ int Consultar(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& saida,
 
 int Sandbox(const std::vector<std::string>& args) {
     return nv::sandbox::ExecutarComando(args);
+}
+
+std::string ArquivoExistente(const std::string& caminho, const char* oque) {
+    std::error_code ec;
+    const fs::path p = fs::absolute(caminho, ec);
+    if (!fs::is_regular_file(p, ec))
+        throw ENvException(std::string(oque) + " não encontrado: " + caminho);
+    return p.lexically_normal().string();
 }
 
 }  // namespace nv::cli

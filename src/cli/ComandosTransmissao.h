@@ -14,6 +14,9 @@ namespace nv::cli {
 // to the system's) and --contribuinte. A table file named but missing, unreadable or
 // empty is refused: the command would otherwise reach the real services.
 void ConfigurarTransmissao(TNvReinf& reinf, const TOpcoesReinf& opcoes);
+// The absolute path of a file given on the command line; raises "<oque> não
+// encontrado: <caminho>" when it is not a regular file.
+std::string ArquivoExistente(const std::string& caminho, const char* oque);
 
 // `reinf enviar ARQUIVO.xml...`: loads the events as `carregar` does, sends them as lots
 // (at most 50 events per lot in 2.x, 100 in 1.x) and prints each lot's protocol and

@@ -14,9 +14,13 @@ struct TComando {
 };
 
 constexpr TComando kComandos[] = {
-    {"assinar", 1, 2},  {"validar-schema", 2, 2}, {"validar-assinatura", 1, 1},
-    {"carregar", 1, 1}, {"certificado", 0, 0},
-    {"enviar", 1, std::numeric_limits<std::size_t>::max()}, {"consultar", 1, 1},
+    {"assinar", 1, 2},
+    {"validar-schema", 2, 2},
+    {"validar-assinatura", 1, 1},
+    {"carregar", 1, 1},
+    {"certificado", 0, 0},
+    {"enviar", 1, std::numeric_limits<std::size_t>::max()},
+    {"consultar", 1, 1},
     {"configurar", 1, 1},
 };
 
