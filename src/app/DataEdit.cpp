@@ -59,7 +59,8 @@ TDataEdit::TCompletar TDataEdit::Completar(const QString& texto, const QDate& ho
     }
     int d = 0, m = 0, a = 0;
     if (!Numero(dia, d) || !Numero(mes, m) || !Numero(ano, a)) return TCompletar::Invalida;
-    // Two-digit years: above 50 the 1900s, up to 50 the 2000s; longer ones stay as typed.
+    // Short years: above 50 the 1900s, up to 50 the 2000s; longer ones stay as typed. A
+    // one-digit year is taken the same way ("5" is 2005, not the year 205).
     const bool seculo = a < 100;
     if (seculo) a += a > 50 ? 1900 : 2000;
     const QDate data(a, m, d);
