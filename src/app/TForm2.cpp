@@ -392,29 +392,40 @@ void TForm2::Condicional(QWidget* w) {
     w->installEventFilter(this);
 }
 
-QWidget* TForm2::CriarAbaEventos() {
-    auto* aba = new QWidget;
+QGridLayout* TForm2::AbaDeEventos(QWidget* aba, std::initializer_list<TTipoEventoReinf> tipos) {
     auto* linha = new QHBoxLayout(aba);
     auto* radios = new QVBoxLayout;
     radios->setSpacing(3);
-    for (TTipoEventoReinf t :
-         {TTipoEventoReinf::teR2010, TTipoEventoReinf::teR2020, TTipoEventoReinf::teR2060,
-          TTipoEventoReinf::teR2070, TTipoEventoReinf::teR2098, TTipoEventoReinf::teR2099,
-          TTipoEventoReinf::teR9000})
-        radios->addWidget(RadioEvento(t, aba));
+    for (TTipoEventoReinf t : tipos) radios->addWidget(RadioEvento(t, aba));
     radios->addStretch(1);
     linha->addLayout(radios, 3);
-
     auto* entradas = new QGridLayout;
     entradas->setVerticalSpacing(4);
+    linha->addLayout(entradas, 2);
+    return entradas;
+}
+
+QLineEdit* TForm2::LinhaPeriodo(QGridLayout* entradas, int linha, const char* rotulo,
+                                const char* campo) {
+    QWidget* aba = entradas->parentWidget();
+    QLabel* r = Rotulo(rotulo, QStringLiteral("Período de apuração (MM/AAAA):"), aba);
+    QLineEdit* e = CampoPeriodo(campo, aba);
+    Condicional(r);
+    Condicional(e);
+    entradas->addWidget(r, linha, 0);
+    entradas->addWidget(e, linha, 1);
+    return e;
+}
+
+QWidget* TForm2::CriarAbaEventos() {
+    auto* aba = new QWidget;
+    QGridLayout* entradas = AbaDeEventos(
+        aba, {TTipoEventoReinf::teR2010, TTipoEventoReinf::teR2020, TTipoEventoReinf::teR2060,
+              TTipoEventoReinf::teR2070, TTipoEventoReinf::teR2098, TTipoEventoReinf::teR2099,
+              TTipoEventoReinf::teR9000});
     int l = 0;
     auto periodo = [&](const char* rotulo, const char* campo) {
-        QLabel* r = Rotulo(rotulo, QStringLiteral("Período de apuração (MM/AAAA):"), aba);
-        QLineEdit* e = CampoPeriodo(campo, aba);
-        Condicional(r);
-        Condicional(e);
-        entradas->addWidget(r, l, 0);
-        entradas->addWidget(e, l, 1);
+        QLineEdit* e = LinhaPeriodo(entradas, l, rotulo, campo);
         ++l;
         return e;
     };
@@ -457,25 +468,15 @@ QWidget* TForm2::CriarAbaEventos() {
     entradas->addWidget(cbEvento, l++, 1);
     entradas->setRowStretch(l, 1);
     entradas->setColumnStretch(2, 1);
-    linha->addLayout(entradas, 2);
     return aba;
 }
 
 QWidget* TForm2::CriarAbaOutrosEventos() {
     auto* aba = new QWidget;
-    auto* linha = new QHBoxLayout(aba);
-    auto* radios = new QVBoxLayout;
-    radios->setSpacing(3);
-    for (TTipoEventoReinf t :
-         {TTipoEventoReinf::teR1000, TTipoEventoReinf::teR1070, TTipoEventoReinf::teR4010,
-          TTipoEventoReinf::teR4020, TTipoEventoReinf::teR4040, TTipoEventoReinf::teR4080,
-          TTipoEventoReinf::teR4099})
-        radios->addWidget(RadioEvento(t, aba));
-    radios->addStretch(1);
-    linha->addLayout(radios, 3);
-
-    auto* entradas = new QGridLayout;
-    entradas->setVerticalSpacing(4);
+    QGridLayout* entradas = AbaDeEventos(
+        aba, {TTipoEventoReinf::teR1000, TTipoEventoReinf::teR1070, TTipoEventoReinf::teR4010,
+              TTipoEventoReinf::teR4020, TTipoEventoReinf::teR4040, TTipoEventoReinf::teR4080,
+              TTipoEventoReinf::teR4099});
     int l = 0;
     chk1000Limpar = new QCheckBox(
         QStringLiteral("Limpar base de dados para o contribuinte - Restrita Reais"), aba);
@@ -494,12 +495,7 @@ QWidget* TForm2::CriarAbaOutrosEventos() {
 
     auto periodo = [&](const char* rotulo, const char* campo, const char* botao,
                        const QString& legenda) {
-        QLabel* r = Rotulo(rotulo, QStringLiteral("Período de apuração (MM/AAAA):"), aba);
-        QLineEdit* e = CampoPeriodo(campo, aba);
-        Condicional(r);
-        Condicional(e);
-        entradas->addWidget(r, l, 0);
-        entradas->addWidget(e, l, 1);
+        QLineEdit* e = LinhaPeriodo(entradas, l, rotulo, campo);
         QPushButton* b = nullptr;
         if (botao) {
             b = new QPushButton(legenda, aba);
@@ -523,7 +519,6 @@ QWidget* TForm2::CriarAbaOutrosEventos() {
     Condicional(acao_4099);
     entradas->addWidget(acao_4099, l++, 0, 1, 3);
     entradas->setRowStretch(l, 1);
-    linha->addLayout(entradas, 2);
     return aba;
 }
 

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QButtonGroup;
+class QGridLayout;
 class QRadioButton;
 class QTabWidget;
 class QTableWidget;
@@ -170,6 +172,12 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
   private:
     QWidget* CriarBarraAcoes();
     QWidget* CriarAreaPrincipal();
+    // An event tab: its radio buttons in a column, and the grid of request inputs beside
+    // them (returned).
+    QGridLayout* AbaDeEventos(QWidget* aba, std::initializer_list<TTipoEventoReinf> tipos);
+    // A period label and field on row `linha` of the tab's grid, shown with their kind.
+    QLineEdit* LinhaPeriodo(QGridLayout* entradas, int linha, const char* rotulo,
+                            const char* campo);
     QWidget* CriarAbaEventos();
     QWidget* CriarAbaOutrosEventos();
     QWidget* CriarAbaSoftwareHouse();
