@@ -2,8 +2,9 @@
 # Runs the demo: installs what is missing, builds the project, creates the demo ERP
 # database (SQLite, demo/demo.sqlite, period 11/2026) and shows what is in it, starts the
 # local sandbox of the tax authority's services, signs and sends an event to it with the
-# demo certificate, consults the lot, and opens the desktop program on the demo database
-# as the ERP would (under Xvfb when there is no display).
+# demo certificate, consults the lot, generates and sends the month's R-2010 and R-2060
+# from the database, and opens the desktop program on the demo database as the ERP would
+# (under Xvfb when there is no display).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -112,6 +113,45 @@ if [ -n "$protocolo" ]; then
 fi
 
 # ---------------------------------------------------------------------------------
+# The month's periodic events from the ERP's data, as the window's "Gerar e Enviar" makes
+# them: R-2010 (one event per provider of the invoices with withholding) and R-2060 (the
+# CPRB revenue of the ledger), sent to the sandbox and logged in CTBREINF_PROTOCOL.
+erp=(--formato-data yyyy-mm-dd --protocolo sqlite --banco "$banco" --empresa 001
+     --pfx "$pki/ecnpj.pfx" --senha-cert-env NV_DEMO_SENHA --schemas build/Schemas
+     --versao v2_01_02 --ambiente restrita --saida "$saida"
+     --servicos "$servicos" --ca-servidor "$pki/cadeia-ca.pem")
+# Shows the preview, the files and the protocols (the lots' returns are saved in
+# "$saida"); the component's log goes to "$saida/gerar.log", shown when the run fails.
+gerar() {
+  "$reinf" gerar "${erp[@]}" "$@" 2>"$saida/gerar.log" |
+    grep -vE '^( |ideTransmissor|cdStatus|descRetorno|retornoEventos|protocoloEnvio)' ||
+    { echo "(falhou: $saida/gerar.log)"; tail -n 5 "$saida/gerar.log"; }
+}
+# The company's R-1000 first: the tax authority takes no other event of a contributor
+# before it.
+echo "== R-1000 da empresa 001 (reinf gerar --enviar) =="
+gerar --evento R-1000 --enviar
+echo "== R-2010 de 11/2026: serviços tomados com retenção (reinf gerar --enviar) =="
+gerar --evento R-2010 --periodo 11/2026 --enviar
+echo "== R-2060 de 11/2026: contribuição sobre a receita bruta (reinf gerar --enviar) =="
+envio=$(gerar --evento R-2060 --periodo 11/2026 --enviar)
+echo "$envio"
+protocolo=$(echo "$envio" | sed -n 's/^Protocolo: //p' | tail -n 1)
+if [ -n "$protocolo" ]; then
+  echo "== Consulta do lote do R-2060 ($protocolo) =="
+  sleep 3
+  "$reinf" consultar "$protocolo" "${comuns[@]}" || true
+fi
+# The payments of the month, from the records the payment editors keep: one event per
+# beneficiary of the period.
+echo "== R-4010 e R-4020 de 11/2026: pagamentos a pessoas físicas e jurídicas (reinf gerar --enviar) =="
+gerar --evento R-4010 --periodo 11/2026 --enviar
+gerar --evento R-4020 --periodo 11/2026 --enviar
+echo "Protocolos gravados:"
+consulta "SELECT PR_REG AS Evento, PR_COD AS Chave, PR_PROTOCOL AS Protocolo FROM CTBREINF_PROTOCOL
+          WHERE PR_REG IN ('R-2010', 'R-2060', 'R-4010', 'R-4020') ORDER BY PR_SEQ"
+
+# ---------------------------------------------------------------------------------
 # The desktop program, started as the ERP starts it: the eight arguments (date format,
 # protocol, host, port, database, user, password, company).
 programa=build/efd-reinf
@@ -132,5 +172,6 @@ if [ -x "$programa" ]; then
     echo "  xvfb-run -a $programa $(printf '%q ' "${argumentos[@]}")"
     echo "(o sandbox termina com esta demonstração: o envio pela janela pede ./demo.sh numa sessão com tela)"
     echo "Captura da janela principal: tools/captura-janela.sh"
+    echo "Captura dos editores de pagamentos (R-4010, R-4020): tools/captura-editores.sh"
   fi
 fi

@@ -871,8 +871,8 @@ std::vector<Pagamento4010> pagamentos4010(const Cadastro& c, int quantos) {
         semDependentes(p, false);
         p.natureza = naturezas[static_cast<size_t>(sorte.entre(0, 3))];
         const int deps = p.natureza == "10001" ? static_cast<int>(sorte.entre(0, 3)) : 0;
-        // Relationships of the editor list that the 2.01.02 layout accepts (item 4 maps to
-        // code 8, which it does not).
+        // Relationships of the editor list (spouse, partner, child, sibling), as an
+        // accountant would mostly choose them.
         static constexpr std::array<int, 5> relacoes{0, 1, 2, 3, 2};
         for (int d = 0; d < deps; ++d) {
             p.dependentes[static_cast<size_t>(d)] = {

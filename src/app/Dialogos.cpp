@@ -17,10 +17,28 @@ void ErroPadrao(QWidget* dono, const QString& texto) {
     QMessageBox::critical(dono, QApplication::applicationName(), texto);
 }
 
+void AvisoPadrao(QWidget* dono, const QString& texto) {
+    QMessageBox::warning(dono, QApplication::applicationName(), texto);
+}
+
+int EscolherPadrao(QWidget* dono, const QString& titulo, const QString& rotulo,
+                   const QStringList& itens) {
+    bool ok = false;
+    const QString item = QInputDialog::getItem(dono, titulo, rotulo, itens, 0, false, &ok);
+    return ok ? static_cast<int>(itens.indexOf(item)) : -1;
+}
+
 bool ConfirmarPadrao(QWidget* dono, const QString& texto) {
     return QMessageBox::question(dono, QApplication::applicationName(), texto,
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool ConfirmarOkPadrao(QWidget* dono, const QString& texto) {
+    QMessageBox caixa(QMessageBox::Information, QApplication::applicationName(), texto,
+                      QMessageBox::Ok | QMessageBox::Cancel, dono);
+    caixa.setDefaultButton(QMessageBox::Ok);
+    return caixa.exec() == QMessageBox::Ok;
 }
 
 bool EntradaPadrao(QWidget* dono, const QString& titulo, const QString& rotulo, QString& valor) {
@@ -53,7 +71,11 @@ void BipePadrao() {
 
 std::function<void(QWidget*, const QString&)> TDialogos::Mensagem = MensagemPadrao;
 std::function<void(QWidget*, const QString&)> TDialogos::Erro = ErroPadrao;
+std::function<void(QWidget*, const QString&)> TDialogos::Aviso = AvisoPadrao;
+std::function<int(QWidget*, const QString&, const QString&, const QStringList&)>
+    TDialogos::Escolher = EscolherPadrao;
 std::function<bool(QWidget*, const QString&)> TDialogos::Confirmar = ConfirmarPadrao;
+std::function<bool(QWidget*, const QString&)> TDialogos::ConfirmarOk = ConfirmarOkPadrao;
 std::function<bool(QWidget*, const QString&, const QString&, QString&)> TDialogos::Entrada =
     EntradaPadrao;
 std::function<QString(QWidget*, const QString&, const QString&, const QString&, const QString&)>
@@ -64,7 +86,10 @@ std::function<void()> TDialogos::Bipe = BipePadrao;
 void TDialogos::Restaurar() {
     Mensagem = MensagemPadrao;
     Erro = ErroPadrao;
+    Aviso = AvisoPadrao;
+    Escolher = EscolherPadrao;
     Confirmar = ConfirmarPadrao;
+    ConfirmarOk = ConfirmarOkPadrao;
     Entrada = EntradaPadrao;
     AbrirArquivo = AbrirArquivoPadrao;
     EscolherPasta = EscolherPastaPadrao;

@@ -2,6 +2,7 @@
 // Every message box, question and file or folder dialog of the program goes through
 // these hooks, so that the widget tests can answer them without a modal loop.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -14,8 +15,16 @@ class TDialogos {
     static std::function<void(QWidget* dono, const QString& texto)> Mensagem;
     // The program's standard error box (errors raised by the component, the database).
     static std::function<void(QWidget* dono, const QString& texto)> Erro;
+    // Warning box: something went wrong that the user must act on, while the work went on.
+    static std::function<void(QWidget* dono, const QString& texto)> Aviso;
+    // One item of a list; its index, or -1 when cancelled.
+    static std::function<int(QWidget* dono, const QString& titulo, const QString& rotulo,
+                             const QStringList& itens)>
+        Escolher;
     // Question with Yes and No; true for Yes.
     static std::function<bool(QWidget* dono, const QString& texto)> Confirmar;
+    // Question with OK and Cancel (information icon); true for OK.
+    static std::function<bool(QWidget* dono, const QString& texto)> ConfirmarOk;
     // Input box; false when cancelled.
     static std::function<bool(QWidget* dono, const QString& titulo, const QString& rotulo,
                               QString& valor)>

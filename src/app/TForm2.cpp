@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -29,18 +30,26 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <array>
 #include <cstdlib>
 #include <exception>
 
 #include "app/Dialogos.h"
-#include "app/ExibirConsulta.h"
+#include "app/DialogoConsultaLote.h"
 #include "app/FrmStatus.h"
+#include "app/PainelCPRB.h"
 #include "app/RadioGroup.h"
 #include "app/SelecionarCertificado.h"
+#include "app/TT_r4010.h"
+#include "app/TT_r4020.h"
 #include "app/TelaConfig.h"
 #include "frame/NvDFe.h"
+#include "transmission/AcompanhamentoLote.h"
 #include "workflow/Coleta.h"
+#include "workflow/ExibirConsulta.h"
+#include "workflow/LogProtocolo.h"
 #include "workflow/Periodo.h"
+#include "workflow/RegistroEnvios.h"
 #include "workflow/ServicosRequisicao.h"
 
 namespace nv::app {
@@ -147,7 +156,8 @@ TForm2::TForm2(TOpcoes opcoes, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       FOpcoes(std::move(opcoes)),
-      FReinf(std::make_unique<TNvReinf>()) {
+      FReinf(std::make_unique<TNvReinf>()),
+      FLotesPendentes(ArquivoLotesPendentes(S(FOpcoes.ArquivoConfiguracoes))) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QString::fromUtf8(kCaption));
     setFixedSize(1065, 648);
@@ -176,6 +186,9 @@ TForm2::TForm2(TOpcoes opcoes, QWidget* parent)
     statusBar()->setSizeGripEnabled(false);
 
     tela3 = CriarTela3();
+    tela4 = new TPainelCPRB(this);
+    connect(tela4, &TPainelCPRB::fecharClicado, this, &TForm2::sair0Click);
+    connect(tela4, &TPainelCPRB::enviarClicado, this, &TForm2::enviar_cprbClick);
     tela5 = CriarTela5();
     tela_config = new TTelaConfig(*FReinf, FOpcoes.ArquivoConfiguracoes, mmoDados, this);
     tela_config->hide();
@@ -189,6 +202,8 @@ TForm2::TForm2(TOpcoes opcoes, QWidget* parent)
     } else {
         auto servicos = std::make_unique<TServicosJanela>(*this, FBanco, FEstado, FEntradas);
         servicos->OnLerConfiguracoes = [this] { LerConfiguracoes(); };
+        servicos->Pendentes = &FLotesPendentes;
+        FServicosBanco = servicos.get();
         FServicos = std::move(servicos);
     }
     FRequisicao = std::make_unique<TRequisicao>(*FReinf, *FServicos, *this, FEstado, FEntradas);
@@ -197,6 +212,12 @@ TForm2::TForm2(TOpcoes opcoes, QWidget* parent)
     FReinf->OnStatusChange = [this](TNvReinf& r) { NvReinf1StatusChange(r.Situacao()); };
     FReinf->OnGerarLog = [this](const std::string& texto, bool&) { NvReinf1GerarLog(texto); };
     FReinf->OnExibirMensagem = [this](const std::string& t) { TDialogos::Mensagem(this, Q(t)); };
+    // "XML de Envio" shows each lot as it goes (a large send goes in several lots).
+    FReinf->OnTransmissaoEventos = [this](const std::string& xml, TEventosReinf tipo) {
+        if (tipo != TEventosReinf::erEnvioLote) return;
+        if (FReinf->WebServices().Lotes().empty()) mmoXMLEnv->clear();
+        mmoXMLEnv->appendPlainText(Q(xml));
+    };
     FReinf->SSL().OnSelecionarCertificado = TfrSelecionarCertificado::Gancho(this);
 
     // FormCreate: memos empty, settings read, the SOAP envelopes kept until the next read.
@@ -227,6 +248,7 @@ TForm2::~TForm2() {
     FReinf->OnStatusChange = nullptr;
     FReinf->OnGerarLog = nullptr;
     FReinf->OnExibirMensagem = nullptr;
+    FReinf->OnTransmissaoEventos = nullptr;
     FReinf->SSL().OnSelecionarCertificado = nullptr;
 }
 
@@ -454,16 +476,30 @@ QWidget* TForm2::CriarAbaEventos() {
     auto* lblRecibo = Rotulo("lblRecibo", QStringLiteral("Nr. Recibo"), aba);
     edRecibo = new QLineEdit(aba);
     edRecibo->setObjectName(QStringLiteral("edRecibo"));
+    // A receipt is shown whole ("000123-45-2010-2611-000123" and longer): the field takes
+    // a row of its own under its label, across both columns.
+    edRecibo->setMinimumWidth(edRecibo->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 26);
+    btRecibos = new QToolButton(aba);
+    btRecibos->setObjectName(QStringLiteral("btRecibos"));
+    btRecibos->setText(QStringLiteral("Recibos..."));
+    btRecibos->setToolTip(QStringLiteral(
+        "Escolher um recibo em vigor registrado no log para o evento e o período informados"));
+    connect(btRecibos, &QToolButton::clicked, this, &TForm2::btRecibosClick);
+    auto* linhaRecibo = new QHBoxLayout;
+    linhaRecibo->setContentsMargins(0, 0, 0, 0);
+    linhaRecibo->addWidget(edRecibo, 1);
+    linhaRecibo->addWidget(btRecibos);
     auto* lblEvento = Rotulo("lblEvento", QStringLiteral("Evento"), aba);
     cbEvento = new QComboBox(aba);
     cbEvento->setObjectName(QStringLiteral("cbEvento"));
     for (auto s : kItensEventoExcluido) cbEvento->addItem(Q(s));
     cbEvento->setCurrentIndex(-1);
     for (QWidget* w : {static_cast<QWidget*>(lblRecibo), static_cast<QWidget*>(edRecibo),
-                       static_cast<QWidget*>(lblEvento), static_cast<QWidget*>(cbEvento)})
+                       static_cast<QWidget*>(btRecibos), static_cast<QWidget*>(lblEvento),
+                       static_cast<QWidget*>(cbEvento)})
         Condicional(w);
-    entradas->addWidget(lblRecibo, l, 0);
-    entradas->addWidget(edRecibo, l++, 1);
+    entradas->addWidget(lblRecibo, l++, 0);
+    entradas->addLayout(linhaRecibo, l++, 0, 1, 2);
     entradas->addWidget(lblEvento, l, 0);
     entradas->addWidget(cbEvento, l++, 1);
     entradas->setRowStretch(l, 1);
@@ -510,6 +546,8 @@ QWidget* TForm2::CriarAbaOutrosEventos() {
         periodo("comp_4010a", "comp_4010", "bt_4010", QStringLiteral("Editar R-4010"));
     std::tie(comp_4020, bt_4020) =
         periodo("comp_4020a", "comp_4020", "bt_4020", QStringLiteral("Editar R-4020"));
+    connect(bt_4010, &QPushButton::clicked, this, &TForm2::bt_4010Click);
+    connect(bt_4020, &QPushButton::clicked, this, &TForm2::bt_4020Click);
     comp_4099 = periodo("comp_4099a", "comp_4099", nullptr, QString()).first;
     QStringList acoes;
     for (auto s : kItensAcao4099) acoes << Q(s);
@@ -588,6 +626,8 @@ QFrame* TForm2::CriarTela3() {
     resposta->setObjectName(QStringLiteral("resposta"));
     resposta->setReadOnly(true);
     resposta->setFixedHeight(80);
+    // The totals lines line up their amounts with blanks.
+    resposta->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     coluna->addWidget(resposta);
 
     auto* rodape = new QHBoxLayout;
@@ -630,8 +670,9 @@ QFrame* TForm2::CriarTela5() {
     filtros->addWidget(new QLabel(QStringLiteral("Eventos:"), tela));
     cbEventosConsulta = new QComboBox(tela);
     cbEventosConsulta->setObjectName(QStringLiteral("cbEventosConsulta"));
-    cbEventosConsulta->addItems(
-        {"R-1000", "R-1070", "R-2010", "R-2020", "R-2060", "R-2070", "R-2098", "R-2099", "R-9000"});
+    // The kinds of the 4000 series follow: their receipts are consulted the same way.
+    cbEventosConsulta->addItems({"R-1000", "R-1070", "R-2010", "R-2020", "R-2060", "R-2070",
+                                 "R-2098", "R-2099", "R-9000", "R-4010", "R-4020", "R-4099"});
     filtros->addWidget(cbEventosConsulta);
     filtros->addWidget(new QLabel(QStringLiteral("A partir do Dia:"), tela));
     dtConsulta = new QDateEdit(QDate::currentDate(), tela);
@@ -644,8 +685,9 @@ QFrame* TForm2::CriarTela5() {
     filtros->addWidget(btnLocalizar);
     btnBuscarRecibo = new QPushButton(QStringLiteral("Buscar Recibo de Entrega"), tela);
     btnBuscarRecibo->setObjectName(QStringLiteral("btnBuscarRecibo"));
-    btnBuscarRecibo->setEnabled(false);
     filtros->addWidget(btnBuscarRecibo);
+    connect(btnLocalizar, &QPushButton::clicked, this, &TForm2::btnLocalizarClick);
+    connect(btnBuscarRecibo, &QPushButton::clicked, this, &TForm2::btnBuscarReciboClick);
     filtros->addStretch(1);
     coluna->addLayout(filtros);
 
@@ -677,6 +719,8 @@ bool TForm2::Iniciar() {
         return false;
     }
     ComoErro([this] { CarregarEmpresa(); });
+    // Once the window shows: lots left in processing by an earlier run.
+    QTimer::singleShot(0, this, &TForm2::ConsultarLotesPendentes);
     return true;
 }
 
@@ -716,6 +760,7 @@ void TForm2::LerConfiguracoes() {
         }
     } depois{this};
     tela_config->LerConfiguracoes(edtEmitCNPJ->text());
+    if (FServicosBanco) FServicosBanco->OpcoesConsulta = tela_config->Modelo().WebService.OpcoesConsulta();
 }
 
 void TForm2::Button14Click() {
@@ -799,6 +844,17 @@ void TForm2::enviar_agoraClick() {
     if (tela3->isVisible()) PreviaAlterada();
 }
 
+void TForm2::enviar_cprbClick() {
+    TTelaCPRB* modelo = FServicos->TelaCPRB();
+    if (FOcupado || !modelo || !modelo->EnviarHabilitado()) return;
+    FOcupado = true;
+    tela4->Mostrar(*modelo, true);
+    ComoErro([&] { modelo->Enviar(*FRequisicao); });
+    FOcupado = false;
+    // Closed at the end of the send, the screen still keeps the protocol of the return.
+    tela4->Mostrar(*modelo);
+}
+
 void TForm2::sair0Click() {
     if (FOcupado) return;
     FRequisicao->Sair();
@@ -809,6 +865,7 @@ void TForm2::sair0Click() {
 void TForm2::Button1Click() {
     for (QPlainTextEdit* m : {mmoDados, mmoXMLEnv, mmoXMLRet, memoLog}) m->clear();
     resposta->clear();
+    tela4->resposta2->clear();
     resposta3->clear();
 }
 
@@ -817,6 +874,16 @@ void TForm2::Button1Click() {
 
 void TForm2::Mensagem(const std::string& texto) {
     TDialogos::Mensagem(this, Q(texto));
+}
+
+void TForm2::Aviso(const std::string& texto) {
+    memoLog->appendPlainText(Q(texto));
+    TDialogos::Aviso(this, Q(texto));
+}
+
+bool TForm2::AguardarConsulta(int segundos, int proxima, const std::string& protocolo) {
+    if (!DialogoConsulta) DialogoConsulta = new TDialogoConsultaLote(this);
+    return DialogoConsulta->Aguardar(segundos, proxima, Q(protocolo));
 }
 
 bool TForm2::Confirmar(const std::string& texto) {
@@ -855,14 +922,24 @@ void TForm2::MostrarPrevia() {
 }
 
 void TForm2::MostrarTelaCPRB() {
-    // This window has no R-2060 screen: nothing opens and the side panels come back.
-    TDialogos::Mensagem(this, QStringLiteral("A tela do R-2060 não está disponível nesta versão."));
-    sair0Click();
+    TTelaCPRB* modelo = FServicos->TelaCPRB();
+    if (!modelo) {
+        // Services without the R-2060 screen: nothing opens and the side panels come back.
+        TDialogos::Mensagem(this,
+                            QStringLiteral("A tela do R-2060 não está disponível nesta versão."));
+        sair0Click();
+        return;
+    }
+    Centralizar(tela4, -3);
+    tela4->Mostrar(*modelo);
+    tela4->show();
+    tela4->raise();
 }
 
 void TForm2::FecharPaineis() {
     tela_config->hide();
     tela3->hide();
+    tela4->hide();
     tela5->hide();
     progresso->hide();
 }
@@ -887,6 +964,10 @@ void TForm2::PreviaAlterada() {
             auto* item = new QTableWidgetItem(Q(g.Celula(linha, c)));
             if (c == TGradePrevia::kChave || c == TGradePrevia::kData || c == TGradePrevia::kRecibo)
                 item->setTextAlignment(Qt::AlignCenter);
+            // An R-2010 description is number, date and amount in blank-padded columns.
+            if (c == TGradePrevia::kDescricao &&
+                FRequisicao->EventoDaPrevia() == TTipoEventoReinf::teR2010)
+                item->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
             consulta->setItem(linha - 1, c, item);
         }
     if (g.Row() >= 1) consulta->setCurrentCell(g.Row() - 1, 0);
@@ -964,6 +1045,14 @@ void TForm2::btnConsultarClick() {
     if (!TDialogos::Entrada(this, QStringLiteral("WebServices: Consulta Protocolo"),
                             QStringLiteral("Protocolo"), protocolo))
         return;
+    const bool leiaute2x = TLoteEventos::Leiaute2x(FReinf->Configuracoes().Geral().VersaoDF);
+    // A protocol the service cannot know is refused before any request.
+    if (leiaute2x) {
+        if (const std::string erro = VerificarProtocoloLote(S(protocolo)); !erro.empty()) {
+            Mensagem(erro);
+            return;
+        }
+    }
     // The status window processes events while the call runs: no second request, no
     // closing meanwhile.
     FOcupado = true;
@@ -976,11 +1065,209 @@ void TForm2::btnConsultarClick() {
         }
     } livre{this};
     ComoErro([&] {
-        if (!FReinf->ConsultarProtocolo(S(protocolo))) return;
-        TConsultar& consultar = FReinf->WebServices().Consultar();
-        XmlRetorno(consultar.Retorno.empty() ? consultar.Resposta : consultar.Retorno);
-        AcrescentarDados(TExibirConsulta::Linhas(consultar.RetConsulta().evtTotalContrib));
+        if (!leiaute2x) {
+            if (!FReinf->ConsultarProtocolo(S(protocolo))) return;
+            TConsultar& consultar = FReinf->WebServices().Consultar();
+            XmlRetorno(consultar.Retorno.empty() ? consultar.Resposta : consultar.Retorno);
+            AcrescentarDados(LinhasConsultaR5011(consultar.RetConsulta().evtTotalContrib));
+            return;
+        }
+        TConsultaLote c = ConsultarLoteUmaVez(*FReinf, S(protocolo));
+        if (!c.Retorno) throw ENvException(c.Mensagem);
+        XmlRetorno(c.XmlRetorno);
+        AcrescentarDados(LinhasConsultaLote(*c.Retorno));
+        std::vector<std::array<std::string, 5>> linhas;
+        for (std::size_t i = 0; i < c.Retorno->eventos.Count(); ++i) {
+            const TeventoCollectionItem& e = c.Retorno->eventos[i];
+            const bool ret = e.evtTotal.Id.empty() && !e.evtRet.Id.empty();
+            const TInfoRecEv& rec = ret ? e.evtRet.infoRecEv : e.evtTotal.infoRecEv;
+            const std::string situacao = SituacaoDoRetorno(e);
+            linhas.push_back({rec.tpEv.empty() ? e.Id : rec.tpEv,
+                              e.Id + "  [" + TextoSituacao(situacao) + "]", S(protocolo),
+                              TextoDataHora(rec.dhProcess), ReciboDoRetorno(e)});
+        }
+        PreencherConsulta3(linhas);
+        if (!c.Processado()) {
+            Mensagem(c.Mensagem);
+            return;
+        }
+        // A lot this program sent: its results go to the log now.
+        if (!FServicosBanco) return;
+        for (TLotePendente& lote : FLotesPendentes.DoBanco(FBanco.Identidade())) {
+            if (lote.Protocolo != S(protocolo)) continue;
+            const TResultadoLoteRegistrado r =
+                TRegistroEnvios(FBanco, &FLotesPendentes).AplicarRetorno(lote, *c.Retorno);
+            for (const std::string& aviso : r.Avisos) Aviso(aviso);
+        }
     });
+}
+
+void TForm2::PreencherConsulta3(const std::vector<std::array<std::string, 5>>& linhas) {
+    consulta3->clearContents();
+    consulta3->setRowCount(std::max<int>(TGradePrevia::kLinhasEmRepouso - 1,
+                                         static_cast<int>(linhas.size())));
+    for (int i = 0; i < static_cast<int>(linhas.size()); ++i)
+        for (int c = 0; c < 5; ++c)
+            consulta3->setItem(i, c, new QTableWidgetItem(Q(linhas[static_cast<std::size_t>(i)]
+                                                              [static_cast<std::size_t>(c)])));
+}
+
+void TForm2::btnLocalizarClick() {
+    if (FOcupado) return;
+    ComoErro([&] {
+        const QDate d = dtConsulta->date();
+        const std::vector<TLinhaRegistrada> log =
+            LinhasDoLog(FBanco, FEstado.CodEmpresa(), S(cbEventosConsulta->currentText()),
+                        TDataHora::Data(d.year(), d.month(), d.day()));
+        std::vector<std::array<std::string, 5>> linhas;
+        for (const TLinhaRegistrada& l : log)
+            linhas.push_back({l.Chave, TextoSituacao(l.Situacao), l.Protocolo, l.Data, l.Recibo});
+        PreencherConsulta3(linhas);
+        resposta3->setPlainText(
+            linhas.empty() ? QStringLiteral("Nenhum envio registrado a partir do dia escolhido.")
+                           : QStringLiteral("%1 envio(s) registrado(s).").arg(linhas.size()));
+    });
+}
+
+void TForm2::btnBuscarReciboClick() {
+    if (FOcupado) return;
+    bool ok = false;
+    const TTipoEventoReinf tipo = TipoEventoPorCodigo(S(cbEventosConsulta->currentText()), ok);
+    if (!ok) return;
+    TConsultarReciboEvento& consulta = FReinf->WebServices().ConsultarReciboEvento();
+    consulta.Limpar();
+    // The parameters stay from one consultation to the next: each starts from none.
+    consulta.perApur.clear();
+    consulta.cnpjPrestador.clear();
+    consulta.nrInscTomador.clear();
+    consulta.nrInscBenef.clear();
+    consulta.cnpjFont.clear();
+    consulta.TipoEvento = tipo;
+    consulta.CodigoEvento = TipoEventoCodigo(tipo).substr(2);
+    consulta.nrInscEstab = S(edtEmitCNPJ->text());
+    const bool periodico = tipo != TTipoEventoReinf::teR1000 && tipo != TTipoEventoReinf::teR1070;
+    if (periodico) {
+        QString periodo;
+        if (!TDialogos::Entrada(this, QStringLiteral("Buscar Recibo de Entrega"),
+                                QStringLiteral("Período (MM/AAAA)"), periodo))
+            return;
+        std::string p = S(periodo).substr(0, 7);
+        if (!PeriodoCabeNaMascara(p) || !PeriodoAceito(p) || PeriodoVazio(p)) {
+            Mensagem("Período inválido: " + S(periodo) + " (use MM/AAAA).");
+            return;
+        }
+        consulta.perApur = PerApur(p);
+    }
+    auto pedir = [&](const QString& rotulo, std::string& destino, bool obrigatorio) {
+        QString valor;
+        if (!TDialogos::Entrada(this, QStringLiteral("Buscar Recibo de Entrega"), rotulo, valor))
+            return false;
+        std::string digitos;
+        for (QChar c : valor)
+            if (c.isDigit()) digitos += static_cast<char>(c.toLatin1());
+        if (obrigatorio && digitos.size() != 14 && digitos.size() != 11) {
+            Mensagem("Informe um CNPJ (14 dígitos) ou CPF (11 dígitos).");
+            return false;
+        }
+        destino = digitos;
+        return true;
+    };
+    if (tipo == TTipoEventoReinf::teR2010 &&
+        !pedir(QStringLiteral("CNPJ do prestador"), consulta.cnpjPrestador, true))
+        return;
+    if ((tipo == TTipoEventoReinf::teR4010 || tipo == TTipoEventoReinf::teR4020) &&
+        !pedir(QStringLiteral("CPF/CNPJ do beneficiário"), consulta.nrInscBenef, true))
+        return;
+    FOcupado = true;
+    struct Livre {
+        TForm2* f;
+        ~Livre() { f->FOcupado = false; }
+    } livre{this};
+    ComoErro([&] {
+        FReinf->ConsultarReciboEvento();
+        XmlRetorno(consulta.Retorno.empty() ? consulta.Resposta : consulta.Retorno);
+        const r9011::TEvtTotalContrib& r = consulta.RetConsulta_R9011().evtTotalContrib;
+        AcrescentarDados(LinhasConsultaRecibos(r));
+        std::vector<std::array<std::string, 5>> linhas;
+        for (std::size_t i = 0; i < r.retornoEventos.Count(); ++i) {
+            const auto& e = r.retornoEventos[i];
+            linhas.push_back({TipoEventoCodigo(tipo), e.Id + "  [" + e.situacaoEvento + "]",
+                              e.nrProtocolo, e.dtHoraRecebimento, e.nrRecibo});
+        }
+        PreencherConsulta3(linhas);
+        resposta3->setPlainText(Q(r.ideStatus.cdRetorno + " - " + r.ideStatus.descRetorno));
+    });
+}
+
+void TForm2::btRecibosClick() {
+    ColetarEntradas();
+    const TEntradasRequisicao& e = FEntradas;
+    if (PeriodoVazio(e.exc00)) {
+        Mensagem(std::string(kMsgIndiquePeriodo));
+        Focar("exc00");
+        return;
+    }
+    if (AparaTexto(e.cbEvento).empty()) {
+        Mensagem(std::string(kMsgInformeCodigoEvento));
+        Focar("cbEvento");
+        return;
+    }
+    ComoErro([&] {
+        const std::vector<TReciboRegistrado> recibos =
+            RecibosDoPeriodo(FBanco, FEstado.CodEmpresa(), e.cbEvento, e.exc00);
+        if (recibos.empty()) {
+            Mensagem("Nenhum recibo em vigor registrado para o " + e.cbEvento + " de " + e.exc00 +
+                     ".");
+            return;
+        }
+        QStringList itens;
+        for (const TReciboRegistrado& r : recibos)
+            itens << Q(r.Recibo + "   (chave " + r.Chave + ", enviado em " + r.Data + ")");
+        const int i = TDialogos::Escolher(this, QStringLiteral("Recibos registrados"),
+                                          QStringLiteral("Recibo do evento a excluir"), itens);
+        if (i < 0) return;
+        edRecibo->setText(Q(recibos[static_cast<std::size_t>(i)].Recibo));
+        ColetarEntradas();
+    });
+}
+
+void TForm2::ConsultarLotesPendentes() {
+    if (!FServicosBanco || FOcupado || !FBanco.Conectado()) return;
+    std::size_t quantos = 0;
+    try {
+        quantos = TRegistroEnvios(FBanco, &FLotesPendentes).Pendentes().size();
+    } catch (const std::exception& e) {
+        Aviso(e.what());
+        return;
+    }
+    if (quantos == 0) return;
+    AcrescentarDados({"Lotes enviados anteriormente ainda sem resultado no log: " +
+                      std::to_string(quantos) + ". Consultando..."});
+    FOcupado = true;
+    PaineisHabilitados(false);
+    ComoErro([this] {
+        const int restam = FServicosBanco->ConsultarPendentes(*this, true);
+        if (restam > 0)
+            AcrescentarDados({"Lotes que continuam pendentes: " + std::to_string(restam) +
+                              " (serão consultados de novo na próxima abertura)."});
+    });
+    PaineisHabilitados(true);
+    FOcupado = false;
+}
+
+// ------------------------------------------------------------------------------------
+// Payment record editors
+
+void TForm2::bt_4010Click() {
+    if (FOcupado) return;
+    TT_r4010 editor(FBanco, FEstado.CodEmpresa(), this);
+    editor.exec();
+}
+
+void TForm2::bt_4020Click() {
+    if (FOcupado) return;
+    TT_r4020 editor(FBanco, FEstado.CodEmpresa(), this);
+    editor.exec();
 }
 
 // ------------------------------------------------------------------------------------

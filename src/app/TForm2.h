@@ -1,10 +1,11 @@
 #pragma once
 // The main window: company list, event tabs with the request controls, memos, the
-// action bar and the overlay panels (preview `tela3`, consultation `tela5`, settings
-// `tela_config`). It maps its controls to the workflow's request model and shows what
-// the model reports; the work itself happens in the workflow layer.
+// action bar and the overlay panels (preview `tela3`, R-2060 screen `tela4`, consultation
+// `tela5`, settings `tela_config`). It maps its controls to the workflow's request model and shows
+// what the model reports; the work itself happens in the workflow layer.
 #include <QMainWindow>
 #include <QMap>
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "transmission/NvReinf.h"
 #include "workflow/BancoDados.h"
+#include "workflow/LotesPendentes.h"
 #include "workflow/Requisicao.h"
 
 class QCheckBox;
@@ -33,9 +35,15 @@ class QTableWidget;
 class QTextEdit;
 class QToolButton;
 
+namespace nv {
+class TServicosRequisicao;
+}
+
 namespace nv::app {
 
+class TDialogoConsultaLote;
 class TfrmStatus;
+class TPainelCPRB;
 class TRadioGroup;
 class TTelaConfig;
 
@@ -76,6 +84,8 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     // --- handlers
     void btnGerarClick(bool enviar);
     void enviar_agoraClick();
+    // "Enviar Agora"/"Gerar Agora" of the R-2060 screen.
+    void enviar_cprbClick();
     void sair0Click();
     void chk1000Click(QWidget* remetente);
     void rgTipoAmbClick();
@@ -83,9 +93,22 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     void Button14Click();
     void btnSalvarConfigClick();
     void btnConsultarClick();
+    // Upper bar of the consultation panel: the log rows of the chosen event from the
+    // chosen day, and the receipts the tax authority holds for an event and period.
+    void btnLocalizarClick();
+    void btnBuscarReciboClick();
+    // R-9000: the receipts in force of the log for the chosen event and period.
+    void btRecibosClick();
+    // Lots sent earlier whose results are not in the log yet (the program was closed or
+    // killed while they were processed): consulted again, the results recorded.
+    void ConsultarLotesPendentes();
+    TLotesPendentes& LotesPendentes() { return FLotesPendentes; }
     void btnValidarSchemaClick();
     void btnValidarAssinaturaClick();
     void btnLerArqXMLClick();
+    // The payment record editors, modal, on the window.s connection and company.
+    void bt_4010Click();
+    void bt_4020Click();
     void todas_as_empresasClick(int indice);
     void NvReinf1StatusChange(TSituacaoReinf situacao);
     void NvReinf1GerarLog(const std::string& linha);
@@ -101,6 +124,8 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
 
     // --- ITelaRequisicao
     void Mensagem(const std::string& texto) override;
+    void Aviso(const std::string& texto) override;
+    bool AguardarConsulta(int segundos, int proxima, const std::string& protocolo) override;
     bool Confirmar(const std::string& texto) override;
     void Focar(const std::string& controle) override;
     void ProcessarMensagens() override;
@@ -138,6 +163,7 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
               *exc00 = nullptr, *comp_4010 = nullptr, *comp_4020 = nullptr, *comp_4099 = nullptr;
     TRadioGroup *inf_a2 = nullptr, *inf_b2 = nullptr, *acao_4099 = nullptr;
     QLineEdit* edRecibo = nullptr;
+    QToolButton* btRecibos = nullptr;
     QComboBox* cbEvento = nullptr;
     QPushButton *bt_4010 = nullptr, *bt_4020 = nullptr;
     QLineEdit *edSoftRazao = nullptr, *edSoftCNPJ = nullptr, *edSoftEmail = nullptr,
@@ -154,6 +180,8 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     QTextEdit* resposta = nullptr;
     QPushButton* enviar_agora = nullptr;
     QProgressBar* progresso = nullptr;
+    // R-2060 screen.
+    TPainelCPRB* tela4 = nullptr;
     // Consultation panel.
     QFrame* tela5 = nullptr;
     QToolButton* Label53 = nullptr;
@@ -164,6 +192,8 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     QTextEdit* resposta3 = nullptr;
     // Settings panel.
     TTelaConfig* tela_config = nullptr;
+    // The wait between consultations of a lot in processing (created when first needed).
+    TDialogoConsultaLote* DialogoConsulta = nullptr;
 
   protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -190,6 +220,8 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     void Centralizar(QWidget* painel, int deslocamento);
     void ComoErro(const std::function<void()>& acao);
     void PrepararGrade(QTableWidget* grade);
+    // The rows of the consultation grid: key, description, protocol, date, receipt.
+    void PreencherConsulta3(const std::vector<std::array<std::string, 5>>& linhas);
 
     TOpcoes FOpcoes;
     std::unique_ptr<TNvReinf> FReinf;
@@ -197,6 +229,9 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     TEstadoJanela FEstado;
     TEntradasRequisicao FEntradas;
     std::unique_ptr<IServicosRequisicao> FServicos;
+    // The database-backed services (null when a test gave its own).
+    TServicosRequisicao* FServicosBanco = nullptr;
+    TLotesPendentes FLotesPendentes;
     std::unique_ptr<TRequisicao> FRequisicao;
     TfrmStatus* FStatus = nullptr;
     QMap<QString, QWidget*> FCondicionais;

@@ -10,6 +10,7 @@
 
 #include "cli/ComandosReinf.h"
 #include "cli/ComandosTransmissao.h"
+#include "cli/RegistroManual.h"
 #include "workflow/ConfiguracoesPrograma.h"
 #include "xml/ConversaoReinf.h"
 
@@ -24,6 +25,38 @@ std::string Absoluto(const std::string& caminho) {
     const fs::path p = fs::absolute(caminho, ec);
     return ec ? caminho : p.lexically_normal().string();
 }
+
+TPaginaManual ManualConfigurar() {
+    TPaginaManual p;
+    p.Nome = "reinf configurar";
+    p.Resumo = "grava opções no arquivo de configurações do programa efd-reinf";
+    p.Sinopse = {"reinf configurar ARQUIVO.ini [OPÇÕES]"};
+    p.Descricao =
+        "Grava no arquivo de configurações do programa efd-reinf, mantendo o que ele já tem, "
+        "o que as opções dizem: o certificado (--pfx ou --serie), a senha (de --senha-env, "
+        "guardada protegida com a chave do usuário, como a janela a guarda), a pasta dos "
+        "schemas, a versão do leiaute, o ambiente, a pasta de saída, a tabela de serviços e "
+        "as ACs do servidor. Um roteiro de instalação ou o administrador prepara assim o "
+        "programa sem abrir a janela. O arquivo é criado quando não existe e trocado inteiro, "
+        "nunca pela metade.\n\n"
+        "O arquivo é o argumento, não --ini; --contribuinte não se aplica, e o módulo PKCS#11 "
+        "do programa vem da variável NV_PKCS11_MODULE, não de --pkcs11. Arquivos e pastas "
+        "nomeados precisam existir.";
+    p.Saida = {
+        {"0", "configurações gravadas"},
+        {"1", "arquivo ou pasta nomeados não encontrados, ou o arquivo não pôde ser gravado"},
+        {"2", "uso incorreto"},
+    };
+    p.Exemplos = {
+        {"read -rs SENHA_PFX && export SENHA_PFX\n"
+         "reinf configurar ~/.config/efd-reinf/efd-reinf.ini \\\n"
+         "    --pfx empresa.pfx --senha-env SENHA_PFX --ambiente producao",
+         "Aponta o programa instalado para um certificado A1 e o ambiente de produção:"},
+    };
+    return p;
+}
+
+const TRegistroManual kManualConfigurar(ManualConfigurar);
 
 }  // namespace
 

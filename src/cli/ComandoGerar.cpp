@@ -1,7 +1,5 @@
 #include "cli/ComandoGerar.h"
 
-#include <openssl/crypto.h>
-
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -9,29 +7,32 @@
 #include <set>
 #include <string_view>
 
+#include "cli/BancoERP.h"
 #include "cli/ComandosReinf.h"
 #include "cli/ComandosTransmissao.h"
 #include "cli/OpcoesReinf.h"
+#include "cli/RegistroManual.h"
 #include "transmission/NvReinf.h"
 #include "workflow/BancoDados.h"
 #include "workflow/LogProtocolo.h"
+#include "workflow/LotesPendentes.h"
+#include "workflow/RegistroEnvios.h"
 #include "workflow/Requisicao.h"
 #include "workflow/ServicosRequisicao.h"
+#include "workflow/TelaCPRB.h"
 
 namespace nv::cli {
 
 namespace {
 
 // The command's own options. Every other option is one of the component's and goes to
-// the shared parser (--ini, --pfx, --schemas, --versao, --ambiente, --saida...).
-struct TOpcoesGerar {
-    // The eight arguments of the ERP.
-    std::optional<std::string> Protocolo, Host, Porta, Banco, Usuario, SenhaEnv, Empresa,
-        FormatoData;
-    // The request.
+// the shared parser (--ini, --pfx, --schemas, --versao, --ambiente, --saida...). The
+// database's come from TOpcoesBancoERP.
+struct TOpcoesGerar : TOpcoesBancoERP {
     std::optional<std::string> Evento, Periodo, Operacao, InformouR2010, InformouR2060, Recibo,
         EventoExcluido, Acao;
-    bool Limpar = false, ConfirmarLimpeza = false, Enviar = false, Ajuda = false;
+    bool Limpar = false, ConfirmarLimpeza = false, Enviar = false, Retificar = false,
+         Ajuda = false;
     std::vector<std::string> Comuns;
 };
 
@@ -62,6 +63,7 @@ bool* Sinal(TOpcoesGerar& o, std::string_view nome) {
     if (nome == "--limpar") return &o.Limpar;
     if (nome == "--confirmar-limpeza") return &o.ConfirmarLimpeza;
     if (nome == "--enviar") return &o.Enviar;
+    if (nome == "--retificar") return &o.Retificar;
     if (nome == "-h" || nome == "--help" || nome == "--ajuda") return &o.Ajuda;
     return nullptr;
 }
@@ -129,9 +131,13 @@ TOpcoesReinf OpcoesDoComponente(const TOpcoesGerar& o) {
 const std::map<TTipoEventoReinf, std::set<std::string>>& OpcoesPorEvento() {
     static const std::map<TTipoEventoReinf, std::set<std::string>> m = {
         {TTipoEventoReinf::teR1000, {"--operacao", "--limpar", "--confirmar-limpeza"}},
+        {TTipoEventoReinf::teR2010, {"--periodo"}},
+        {TTipoEventoReinf::teR2060, {"--periodo"}},
         {TTipoEventoReinf::teR2098, {"--periodo"}},
         {TTipoEventoReinf::teR2099, {"--periodo", "--informou-r2010", "--informou-r2060"}},
         {TTipoEventoReinf::teR9000, {"--periodo", "--recibo", "--evento-excluido"}},
+        {TTipoEventoReinf::teR4010, {"--periodo"}},
+        {TTipoEventoReinf::teR4020, {"--periodo"}},
         {TTipoEventoReinf::teR4099, {"--periodo", "--acao"}},
     };
     return m;
@@ -209,8 +215,9 @@ void PreencherEntradas(const TOpcoesGerar& o, TTipoEventoReinf tipo, TEntradasRe
             throw EUsoIncorreto("Período inválido: " + *o.Periodo + " (use MM/AAAA)");
         std::string* campo = e.Periodo(tipo);
         *campo = *o.Periodo;
-        // As on leaving the window's field: a period out of range is emptied.
-        if (!SairDoCampoPeriodo(*campo))
+        // As on leaving the window's field: a period out of range is emptied (the R-2060
+        // field has no such check; the request refuses a month it cannot read).
+        if (tipo != TTipoEventoReinf::teR2060 && !SairDoCampoPeriodo(*campo))
             erros << "reinf: período recusado: " << *o.Periodo
                   << " (mês de 01 a 12, ano de 2018 a 2028)\n";
     }
@@ -220,8 +227,24 @@ void PreencherEntradas(const TOpcoesGerar& o, TTipoEventoReinf tipo, TEntradasRe
 // preview, files, returns and closing message on stdout.
 class TTelaTerminal : public ITelaRequisicao {
   public:
-    TTelaTerminal(TNvReinf& reinf, std::ostream& saida, std::ostream& erros, bool confirmar)
-        : FReinf(reinf), FSaida(saida), FErros(erros), FConfirmar(confirmar) {}
+    TTelaTerminal(TNvReinf& reinf, std::ostream& saida, std::ostream& erros, bool confirmar,
+                  bool retificar)
+        : FReinf(reinf),
+          FSaida(saida),
+          FErros(erros),
+          FConfirmar(confirmar),
+          FRetificar(retificar) {}
+
+    // A warning was given (a protocol or receipt not written to the log).
+    bool Avisado = false;
+    // Events the tax authority refused, in the lots followed.
+    int Recusados = 0;
+    void EventosProcessados(int aceitos, int recusados) override {
+        Recusados += recusados;
+        if (recusados > 0)
+            FErros << "reinf: " << recusados << " evento(s) recusado(s) pela Receita Federal; "
+                   << aceitos << " aceito(s): veja as ocorrências acima.\n";
+    }
 
     void Mensagem(const std::string& texto) override {
         if (texto == kMsgXmlGerado || texto == kMsgFimTransmissao)
@@ -229,12 +252,30 @@ class TTelaTerminal : public ITelaRequisicao {
         else
             FErros << texto << "\n";
     }
+    void Aviso(const std::string& texto) override {
+        Avisado = true;
+        FErros << "reinf: " << texto << "\n";
+    }
     bool Confirmar(const std::string& texto) override {
-        FErros << texto << "\n"
-               << (FConfirmar ? "Sim (--confirmar-limpeza)"
-                              : "Não: sem --confirmar-limpeza o evento não é gerado.")
+        FErros << texto << "\n";
+        // The clean-up of R-1000 and the rectification of an accepted event each have
+        // their own option: one never answers the other's question.
+        if (texto == kConfirmacaoLimpeza) {
+            FErros << (FConfirmar ? "Sim (--confirmar-limpeza)"
+                                  : "Não: sem --confirmar-limpeza o evento não é gerado.")
+                   << "\n";
+            return FConfirmar;
+        }
+        FErros << (FRetificar ? "Sim (--retificar)"
+                              : "Não: sem --retificar o evento vai como envio original.")
                << "\n";
-        return FConfirmar;
+        return FRetificar;
+    }
+    bool AguardarConsulta(int segundos, int proxima, const std::string& protocolo) override {
+        FErros << "Lote " << protocolo << " em processamento; consulta " << proxima << " em "
+               << segundos << " s.\n";
+        FErros.flush();
+        return ITelaRequisicao::AguardarConsulta(segundos, proxima, protocolo);
     }
     void LinhaGerada(int) override {
         const TGeradosCollection& g = FReinf.Eventos().Gerados();
@@ -244,8 +285,8 @@ class TTelaTerminal : public ITelaRequisicao {
         for (const auto& l : linhas) FSaida << l << "\n";
     }
     void LinhaEnviada(int) override {
-        FSaida << "Protocolo: "
-               << ProtocoloDoRetorno(FReinf.WebServices().EnvioLote().RetEnvioLote()) << "\n";
+        for (const TResultadoLote& l : FReinf.WebServices().Lotes())
+            if (l.RetEnvioLote) FSaida << "Protocolo: " << ProtocoloDoRetorno(*l.RetEnvioLote) << "\n";
     }
 
   private:
@@ -253,6 +294,7 @@ class TTelaTerminal : public ITelaRequisicao {
     std::ostream& FSaida;
     std::ostream& FErros;
     bool FConfirmar;
+    bool FRetificar;
 };
 
 void ImprimirPrevia(const TRequisicao& req, std::ostream& saida) {
@@ -264,24 +306,124 @@ void ImprimirPrevia(const TRequisicao& req, std::ostream& saida) {
             saida << (c ? "\t" : "") << g.Celula(linha, c);
         saida << "\n";
     }
+    for (const std::string& l : req.Resposta()) saida << l << "\n";
 }
 
-std::string Exigir(const std::optional<std::string>& v, const char* nome) {
-    if (!v) throw EUsoIncorreto(std::string("Informe ") + nome + ".");
-    return *v;
+// The R-2060 screen: its period, the grid's rows and the three totals.
+void ImprimirTelaCPRB(const TRequisicao& req, const TTelaCPRB& tela, std::ostream& saida) {
+    saida << req.Titulo() << "\n"
+          << "Período: " << tela.Periodo() << "\n";
+    for (int linha = 0; linha < tela.RowCount(); ++linha) {
+        if (linha > 0 && AparaTexto(tela.Celula(linha, TTelaCPRB::kConta)).empty()) continue;
+        for (int c = 0; c < TTelaCPRB::kColunas; ++c)
+            saida << (c ? "\t" : "") << tela.Celula(linha, c);
+        saida << "\n";
+    }
+    saida << "Receita Bruta Total: " << tela.Vlr1().Formatar(true) << "\n"
+          << "Imposto: " << tela.Vlr2().Formatar(true) << "\n"
+          << "Contribuição Previdenciária com exigibilidade suspensa: "
+          << tela.Vlr3().Formatar(true) << "\n";
 }
 
-struct TSenhaLimpa {
-    std::string& s;
-    ~TSenhaLimpa() { OPENSSL_cleanse(s.data(), s.size()); }
-};
+// The certificate's password variable must exist before anything is connected.
+void ExigirSenhaCertificado(const TOpcoesReinf& comuns) {
+    if (comuns.SenhaEnv && !std::getenv(comuns.SenhaEnv->c_str()))
+        throw EUsoIncorreto("A variável de ambiente " + *comuns.SenhaEnv +
+                            " (--senha-cert-env) não está definida.");
+}
+
+std::string SemQuebrasFinais(const char* texto) {
+    std::string m;
+    for (const char* c = texto; *c; ++c)
+        if (!(c[0] == '\r' && c[1] == '\n')) m += *c;
+    while (!m.empty() && (m.back() == '\n' || m.back() == '\r' || m.back() == ' ')) m.pop_back();
+    return m;
+}
+
+TPaginaManual ManualGerar() {
+    TPaginaManual p;
+    p.Nome = "reinf gerar";
+    p.Resumo = "gera, assina e envia eventos do banco de dados do ERP como a janela";
+    p.Sinopse = {
+        "reinf gerar --protocolo PROTOCOLO --banco BANCO --empresa CODIGO --formato-data FORMATO "
+        "--evento EVENTO [OPÇÕES]"};
+    p.Descricao =
+        "Gera os eventos como \"Gerar XML\" da janela (assinados, validados no schema e "
+        "salvos); com --enviar, como \"Gerar e Enviar\": envia o lote de cada linha da prévia "
+        "e grava o protocolo em CTBREINF_PROTOCOL.\n\n"
+        "Conecta-se ao banco de dados do ERP com os argumentos que a janela recebe, preenche o "
+        "pedido com as opções, faz as verificações da janela, com as mesmas mensagens (na "
+        "saída de erros), e mostra as linhas da prévia na saída padrão.\n\n"
+        "R-2010 imprime as notas da prévia e os totais e envia um evento por fornecedor; "
+        "R-2060 imprime as contas da tela da CPRB e os três totais.";
+    p.Opcoes = {
+        ManualOpcoesBancoERP(),
+        {"Evento",
+         "",
+         {
+             {"--evento EVENTO",
+              "R-1000, R-2010, R-2060, R-2098, R-2099, R-9000, R-4010, R-4020 ou R-4099"},
+             {"--periodo MM/AAAA",
+              "período (R-2010, R-2060, R-2098, R-2099, R-9000, R-4010, R-4020, R-4099)"},
+             {"--operacao OPERACAO", "R-1000: inclusao (padrão), alteracao ou exclusao"},
+             {"--limpar",
+              "R-1000: limpar base de dados do contribuinte (ambiente restrito, operação "
+              "alteracao)"},
+             {"--confirmar-limpeza", "responde Sim à confirmação da limpeza"},
+             {"--informou-r2010 S|N", "R-2099: contratou serviços sujeitos à retenção"},
+             {"--informou-r2060 S|N", "R-2099: possui apuração da CPRB"},
+             {"--recibo NUMERO", "R-9000: recibo do evento a excluir"},
+             {"--evento-excluido EV", "R-9000: R-2010, R-2020, R-2060 ou R-2070"},
+             {"--acao ACAO", "R-4099: fechamento (padrão) ou reabertura"},
+             {"--enviar",
+              "gera e envia; no leiaute 2.x consulta cada lote até ser processado e grava os "
+              "recibos em CTBREINF_PROTOCOL"},
+             {"--retificar",
+              "responde Sim quando um evento já tem recibo no log: vai como retificação desse "
+              "recibo"},
+         }},
+        {"Componente (como nos outros comandos)",
+         "--ini ARQUIVO, --pfx ARQUIVO, --pkcs11 MODULO, --serie NUMERO, --schemas PASTA, "
+         "--versao VERSAO, --ambiente producao|restrita, --saida PASTA, --servicos ARQUIVO, "
+         "--ca-servidor ARQUIVO, --contribuinte NUMERO",
+         {
+             {"--senha-cert-env VARIAVEL", "variável com a senha do certificado ou o PIN"},
+             {"-h, --help", "mostra este manual"},
+         }},
+    };
+    p.Saida = {
+        {"0", "eventos gerados (e enviados)"},
+        {"1",
+         "falha do banco, do certificado, da geração ou do envio, fornecedor recusado, nada a "
+         "gerar ou protocolo não gravado"},
+        {"2", "uso incorreto ou pedido recusado pelas verificações"},
+    };
+    p.Ambiente = {{"NV_REINF_DB_SENHA", "senha do banco de dados, quando --senha-env não é dada"}};
+    p.Exemplos = {
+        {"reinf gerar --protocolo sqlite --banco demo.sqlite --empresa 001 \\\n"
+         "    --formato-data yyyy-mm-dd --evento R-1000 \\\n"
+         "    --ini ~/.config/efd-reinf/efd-reinf.ini",
+         "Gera o R-1000 da empresa 001 de um banco SQLite com as configurações do programa "
+         "efd-reinf:"},
+        {"read -rs NV_REINF_DB_SENHA && export NV_REINF_DB_SENHA\n"
+         "reinf gerar --protocolo postgresql --host erp.empresa --porta 5432 \\\n"
+         "    --banco erp --usuario reinf --empresa 001 --formato-data yyyy-mm-dd \\\n"
+         "    --evento R-2099 --periodo 11/2026 \\\n"
+         "    --informou-r2010 S --informou-r2060 N \\\n"
+         "    --ini ~/.config/efd-reinf/efd-reinf.ini --enviar",
+         "Fecha o período 11/2026 no banco PostgreSQL do ERP e envia o fechamento:"},
+    };
+    return p;
+}
+
+const TRegistroManual kManualGerar(ManualGerar);
 
 }  // namespace
 
 int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida,
                  std::ostream& erros) {
     auto usoIncorreto = [&](const std::string& m) {
-        erros << "reinf: " << m << "\n\n" << TextoDeUsoGerar();
+        erros << "reinf: " << m << "\n\n" << ManualGerar().Uso();
         return kUsoIncorreto;
     };
     TOpcoesGerar o;
@@ -291,34 +433,19 @@ int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida
     try {
         o = LerOpcoes(argumentos);
         if (o.Ajuda) {
-            saida << TextoDeUsoGerar();
+            saida << ManualGerar().Texto();
             return kSucesso;
         }
         comuns = OpcoesDoComponente(o);
-        linhaERP = {Exigir(o.FormatoData, "--formato-data"),
-                    Exigir(o.Protocolo, "--protocolo"),
-                    o.Host.value_or(""),
-                    o.Porta.value_or(""),
-                    Exigir(o.Banco, "--banco"),
-                    o.Usuario.value_or(""),
-                    "",
-                    Exigir(o.Empresa, "--empresa")};
-        if (o.SenhaEnv) {
-            const char* senha = std::getenv(o.SenhaEnv->c_str());
-            if (!senha)
-                throw EUsoIncorreto("A variável de ambiente " + *o.SenhaEnv +
-                                    " (--senha-env) não está definida.");
-            linhaERP[6] = senha;
-        }
-        if (comuns.SenhaEnv && !std::getenv(comuns.SenhaEnv->c_str()))
-            throw EUsoIncorreto("A variável de ambiente " + *comuns.SenhaEnv +
-                                " (--senha-cert-env) não está definida.");
+        linhaERP = o.LinhaERP();
+        ExigirSenhaCertificado(comuns);
         if (o.Evento) {
             bool ok = false;
             const TTipoEventoReinf t = TipoEventoPorCodigo(*o.Evento, ok);
             if (!ok || RadioDoEvento(t).empty())
                 throw EUsoIncorreto("Evento desconhecido: " + *o.Evento +
-                                    " (use R-1000, R-2098, R-2099, R-9000 ou R-4099)");
+                                    " (use R-1000, R-2010, R-2060, R-2098, R-2099, R-9000, "
+                                    "R-4010, R-4020 ou R-4099)");
             if (!EventoHabilitado(t))
                 throw EUsoIncorreto("O evento " + TipoEventoCodigo(t) + " não está disponível.");
             if (!OpcoesPorEvento().count(t))
@@ -334,9 +461,8 @@ int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida
     TNvReinf reinf;
     TEstadoJanela estado;
     TEntradasRequisicao entradas;
-    TTelaTerminal tela(reinf, saida, erros, o.ConfirmarLimpeza);
+    TTelaTerminal tela(reinf, saida, erros, o.ConfirmarLimpeza, o.Retificar);
     TBancoDados banco;
-    bool protocoloPerdido = false;
     // `LerConfiguracoes`: the settings file and the options, the company as the
     // contributor (unless --contribuinte names another).
     auto configurar = [&] {
@@ -364,23 +490,33 @@ int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida
 
         TArgumentosERP argsERP = TArgumentosERP::Ler(linhaERP);
         TSenhaLimpa limparSenhaERP{argsERP.Senha};
-        if (!banco.Conectar(argsERP)) {
-            erros << kMensagemFalhaConexao << "\n";
-            if (!banco.UltimoErro().empty()) erros << "reinf: " << banco.UltimoErro() << "\n";
-            return kFalha;
-        }
+        if (!ConectarBancoERP(banco, argsERP, erros)) return kFalha;
         estado.Empresa.CodEmpresa = argsERP.CodEmpresa;
         estado.Empresa.CarregarEmpresa(banco);
 
         TServicosRequisicao servicos(reinf, banco, estado, entradas, tela);
         servicos.OnLerConfiguracoes = configurar;
-        servicos.OnProtocoloNaoGravado = [&](const std::string& motivo) {
-            protocoloPerdido = true;
-            erros << "reinf: o protocolo não foi gravado em CTBREINF_PROTOCOL: " << motivo << "\n";
-        };
+        TLotesPendentes pendentes(ArquivoLotesPendentes(ArquivoConfiguracoesDoComando(comuns)));
+        servicos.Pendentes = &pendentes;
+        servicos.OpcoesConsulta = OpcoesConsultaDoComando(comuns);
         TRequisicao req(reinf, servicos, tela, estado, entradas);
 
         if (!req.Gerar(o.Enviar ? kModoEnviar : kModoGerar)) return kUsoIncorreto;
+        if (req.EventoDaPrevia() == TTipoEventoReinf::teR2060) {
+            // Its own screen: "Enviar Agora" of `tela4` instead of the preview's loop.
+            TTelaCPRB& cprb = *servicos.TelaCPRB();
+            ImprimirTelaCPRB(req, cprb, saida);
+            if (!cprb.EnviarHabilitado()) {
+                erros << "reinf: nada a gerar: a receita bruta ou o imposto do período não é "
+                         "maior que zero.\n";
+                return kFalha;
+            }
+            const std::size_t falhas = req.LinhasComFalha().size();
+            cprb.Enviar(req);
+            if (req.LinhasComFalha().size() > falhas || tela.Avisado || tela.Recusados > 0)
+                return kFalha;
+            return kSucesso;
+        }
         ImprimirPrevia(req, saida);
         if (!req.EnviarAgoraHabilitado()) {
             erros << "reinf: nada a gerar: a prévia não tem linhas";
@@ -390,62 +526,78 @@ int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida
             return kFalha;
         }
         req.EnviarAgora();
-        if (!req.LinhasComFalha().empty() || protocoloPerdido) return kFalha;
+        if (!req.LinhasComFalha().empty() || !req.LinhasRecusadas().empty() || tela.Avisado ||
+            tela.Recusados > 0)
+            return kFalha;
         return kSucesso;
     } catch (const EUsoIncorreto& e) {
         return usoIncorreto(e.what());
     } catch (const std::exception& e) {
-        std::string m;
-        for (const char* c = e.what(); *c; ++c)
-            if (!(c[0] == '\r' && c[1] == '\n')) m += *c;
-        while (!m.empty() && (m.back() == '\n' || m.back() == '\r' || m.back() == ' '))
-            m.pop_back();
-        erros << "reinf: " << m << "\n";
+        erros << "reinf: " << SemQuebrasFinais(e.what()) << "\n";
         return kFalha;
     }
 }
 
-const char* TextoDeUsoGerar() {
-    return "Uso: reinf gerar --protocolo PROTOCOLO --banco BANCO --empresa CODIGO\n"
-           "                   --formato-data FORMATO --evento EVENTO [OPÇÕES]\n"
-           "\n"
-           "Gera os eventos como \"Gerar XML\" da janela (assinados, validados no schema e\n"
-           "salvos); com --enviar, como \"Gerar e Enviar\": envia o lote de cada linha da\n"
-           "prévia e grava o protocolo em CTBREINF_PROTOCOL.\n"
-           "\n"
-           "Banco de dados do ERP (os argumentos da janela):\n"
-           "  --protocolo NOME       sqlite, postgresql, odbc ou oracle-*\n"
-           "  --host HOST            servidor do banco\n"
-           "  --porta PORTA          porta do servidor\n"
-           "  --banco BANCO          arquivo SQLite, banco PostgreSQL ou fonte ODBC\n"
-           "  --usuario USUARIO      usuário do banco\n"
-           "  --senha-env VARIAVEL   variável de ambiente com a senha do banco (nunca na\n"
-           "                         linha de comando; sem ela vale NV_REINF_DB_SENHA)\n"
-           "  --empresa CODIGO       código da empresa (3 caracteres)\n"
-           "  --formato-data FORMATO formato das datas no banco (ex.: yyyy-mm-dd)\n"
-           "\n"
-           "Evento:\n"
-           "  --evento EVENTO        R-1000, R-2098, R-2099, R-9000 ou R-4099\n"
-           "  --periodo MM/AAAA      período (R-2098, R-2099, R-9000, R-4099)\n"
-           "  --operacao OPERACAO    R-1000: inclusao (padrão), alteracao ou exclusao\n"
-           "  --limpar               R-1000: limpar base de dados do contribuinte (ambiente\n"
-           "                         restrito, operação alteracao)\n"
-           "  --confirmar-limpeza    responde Sim à confirmação da limpeza\n"
-           "  --informou-r2010 S|N   R-2099: contratou serviços sujeitos à retenção\n"
-           "  --informou-r2060 S|N   R-2099: possui apuração da CPRB\n"
-           "  --recibo NUMERO        R-9000: recibo do evento a excluir\n"
-           "  --evento-excluido EV   R-9000: R-2010, R-2020, R-2060 ou R-2070\n"
-           "  --acao ACAO            R-4099: fechamento (padrão) ou reabertura\n"
-           "  --enviar               gera e envia\n"
-           "\n"
-           "Componente (como nos outros comandos):\n"
-           "  --ini ARQUIVO, --pfx ARQUIVO, --pkcs11 MODULO, --serie NUMERO, --schemas PASTA,\n"
-           "  --versao VERSAO, --ambiente producao|restrita, --saida PASTA,\n"
-           "  --servicos ARQUIVO, --ca-servidor ARQUIVO, --contribuinte NUMERO\n"
-           "  --senha-cert-env VARIAVEL  variável com a senha do certificado ou o PIN\n"
-           "\n"
-           "Saída: 0 sucesso; 1 falha do banco, do certificado, da geração ou do envio,\n"
-           "nada a gerar ou protocolo não gravado; 2 uso incorreto ou pedido recusado.\n";
+int ComandoConsultarPendentes(const std::vector<std::string>& argumentos, std::ostream& saida,
+                              std::ostream& erros) {
+    // A way of `consultar`, whose page says it.
+    const TPaginaManual manual = ManualComando("consultar").value_or(TPaginaManual{});
+    auto usoIncorreto = [&](const std::string& m) {
+        erros << "reinf: " << m << "\n\n" << manual.Uso();
+        return kUsoIncorreto;
+    };
+    TOpcoesGerar o;
+    TOpcoesReinf comuns;
+    std::vector<std::string> linhaERP;
+    try {
+        std::vector<std::string> args;
+        for (const std::string& a : argumentos)
+            if (a != "--pendentes") args.push_back(a);
+        o = LerOpcoes(args);
+        if (o.Ajuda) {
+            saida << manual.Texto();
+            return kSucesso;
+        }
+        if (o.Evento || o.Periodo || o.Enviar || o.Retificar)
+            throw EUsoIncorreto("consultar --pendentes leva apenas o banco, a empresa e as opções "
+                                "do componente.");
+        comuns = OpcoesDoComponente(o);
+        linhaERP = o.LinhaERP();
+        ExigirSenhaCertificado(comuns);
+    } catch (const EUsoIncorreto& e) {
+        return usoIncorreto(e.what());
+    }
+    TSenhaLimpa limparSenha{linhaERP[6]};
+    try {
+        TNvReinf reinf;
+        Configurar(reinf, comuns, erros);
+        ConfigurarTransmissao(reinf, comuns);
+        TBancoDados banco;
+        TArgumentosERP argsERP = TArgumentosERP::Ler(linhaERP);
+        TSenhaLimpa limparSenhaERP{argsERP.Senha};
+        if (!ConectarBancoERP(banco, argsERP, erros)) return kFalha;
+        TEstadoJanela estado;
+        TEntradasRequisicao entradas;
+        estado.Empresa.CodEmpresa = argsERP.CodEmpresa;
+        estado.Empresa.CarregarEmpresa(banco);
+        TTelaTerminal tela(reinf, saida, erros, false, false);
+        TServicosRequisicao servicos(reinf, banco, estado, entradas, tela);
+        TLotesPendentes pendentes(ArquivoLotesPendentes(ArquivoConfiguracoesDoComando(comuns)));
+        servicos.Pendentes = &pendentes;
+        servicos.OpcoesConsulta = OpcoesConsultaDoComando(comuns);
+        const std::size_t antes = TRegistroEnvios(banco, &pendentes).Pendentes().size();
+        if (antes == 0) {
+            saida << "Nenhum lote pendente.\n";
+            return kSucesso;
+        }
+        saida << "Lotes pendentes: " << antes << "\n";
+        const int restam = servicos.ConsultarPendentes(tela, true);
+        saida << "Lotes que continuam pendentes: " << restam << "\n";
+        return restam == 0 && !tela.Avisado && tela.Recusados == 0 ? kSucesso : kFalha;
+    } catch (const std::exception& e) {
+        erros << "reinf: " << SemQuebrasFinais(e.what()) << "\n";
+        return kFalha;
+    }
 }
 
 }  // namespace nv::cli

@@ -16,6 +16,10 @@ namespace nv::cli {
 int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida,
                  std::ostream& erros);
 
-const char* TextoDeUsoGerar();
+// `reinf consultar --pendentes`: with the database options of `gerar`, consults the lots
+// whose results are not in the protocol log yet and records what comes back. Exit
+// status: 0 none left pending; 1 some still pending or a result not written; 2 bad usage.
+int ComandoConsultarPendentes(const std::vector<std::string>& argumentos, std::ostream& saida,
+                              std::ostream& erros);
 
 }  // namespace nv::cli

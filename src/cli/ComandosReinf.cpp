@@ -15,7 +15,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/RegistroManual.h"
 #include "frame/ConfiguracoesReinf.h"
+#include "frame/Instalacao.h"
 #include "workflow/ArquivoIni.h"
 #include "workflow/ConfiguracoesPrograma.h"
 #include "xml/ConversaoReinf.h"
@@ -157,6 +159,17 @@ void EscolherCertificadoDoToken(TNvReinf& reinf) {
 
 }  // namespace
 
+std::string ArquivoConfiguracoesDoComando(const TOpcoesReinf& opcoes) {
+    return opcoes.Ini ? *opcoes.Ini : TConfiguracoesPrograma::CaminhoPadrao();
+}
+
+TOpcoesConsultaLote OpcoesConsultaDoComando(const TOpcoesReinf& opcoes) {
+    if (!opcoes.Ini) return {};
+    TConfiguracoesPrograma programa;
+    programa.Ler(*opcoes.Ini);
+    return programa.WebService.OpcoesConsulta();
+}
+
 void Configurar(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& erros) {
     TConfiguracoesReinf& cfg = reinf.Configuracoes();
     reinf.OnGerarLog = [&erros](const std::string& linha, bool&) {
@@ -177,7 +190,7 @@ void Configurar(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& erros
         cfg.Geral().VersaoDF = TVersaoReinf::v2_01_02;
         cfg.Geral().Salvar = true;
         cfg.WebServices().Ambiente = TnvTipoAmbiente::taHomologacao;
-        cfg.Arquivos().SetPathSchemas(PathPrograma() + "Schemas");
+        cfg.Arquivos().SetPathSchemas(PathSchemasPrograma(PathPrograma()));
         cfg.Arquivos().SetPathSalvar(fs::current_path().string());
     }
 
@@ -305,5 +318,148 @@ int Certificado(TNvReinf& reinf, const TOpcoesReinf&, std::ostream& saida, std::
           << "Tipo de Chave: " << TipoChave(d.TipoChave) << "\n";
     return kSucesso;
 }
+
+// ---- manual -----------------------------------------------------------------------------
+
+namespace {
+
+// How the certificate is chosen, for the commands that sign or send.
+constexpr const char* kCertificadoDasOpcoes =
+    "O certificado vem de --pfx e --senha-env (A1), de --pkcs11 e --serie (A3: sem --serie "
+    "vale o único certificado dos tokens do módulo) ou do arquivo de configurações dado em "
+    "--ini.";
+
+TPaginaManual ManualAssinar() {
+    TPaginaManual p;
+    p.Nome = "reinf assinar";
+    p.Resumo = "assina os eventos de um arquivo e os valida no schema do seu tipo";
+    p.Sinopse = {"reinf assinar ENTRADA.xml [SAIDA.xml] [OPÇÕES]"};
+    p.Descricao =
+        std::string(
+            "Carrega os eventos do arquivo como \"Ler Arquivo XML\" da janela: um evento sem "
+            "assinatura é assinado, sua identificação é lida de volta e ele é validado no "
+            "schema do seu tipo e da versão do leiaute; um evento assinado é mantido como "
+            "está. Grava os documentos em SAIDA.xml (o arquivo é trocado inteiro, nunca pela "
+            "metade) ou os escreve na saída padrão.\n\n") +
+        kCertificadoDasOpcoes;
+    p.Saida = {
+        {"0", "eventos assinados e validados"},
+        {"1",
+         "arquivo ilegível ou sem evento Reinf, certificado inválido, assinatura ou schema "
+         "recusados"},
+        {"2", "uso incorreto"},
+    };
+    p.Exemplos = {
+        {"reinf assinar --pfx empresa.pfx --senha-env SENHA_PFX \\\n"
+         "    r1000.xml r1000-assinado.xml",
+         "Assina um R-1000 com um certificado A1:"},
+        {"reinf assinar --pkcs11 /usr/lib/x86_64-linux-gnu/opensc-pkcs11.so \\\n"
+         "    --senha-env PIN r2099.xml > r2099-assinado.xml",
+         "Assina com o certificado do cartão (A3), o PIN lido da variável PIN:"},
+    };
+    return p;
+}
+
+TPaginaManual ManualValidarSchema() {
+    TPaginaManual p;
+    p.Nome = "reinf validar-schema";
+    p.Resumo = "valida um documento XML num schema XSD";
+    p.Sinopse = {"reinf validar-schema ARQUIVO.xml ESQUEMA.xsd [OPÇÕES]"};
+    p.Descricao =
+        "Valida o documento no schema informado, com a validação que o programa faz antes de "
+        "salvar ou enviar um evento (libxml2, sem acesso à rede nem a entidades externas). "
+        "Escreve OK na saída padrão quando o documento é válido; senão, a mensagem do "
+        "validador na saída de erros.\n\n"
+        "Os schemas oficiais do EFD-Reinf vêm com o programa, nomeados pelo evento e pela "
+        "versão do leiaute: evtInfoContribuinte-v2_01_02.xsd, evtFechamento-v2_01_02.xsd...";
+    p.Saida = {
+        {"0", "documento válido"},
+        {"1", "documento inválido, ou arquivo ilegível ou que não é XML"},
+        {"2", "uso incorreto"},
+    };
+    p.Exemplos = {
+        {"reinf validar-schema r1000-assinado.xml \\\n"
+         "    /usr/share/efd-reinf/Schemas/evtInfoContribuinte-v2_01_02.xsd",
+         "Valida um R-1000 assinado no schema instalado do leiaute 2.1.2:"},
+    };
+    return p;
+}
+
+TPaginaManual ManualValidarAssinatura() {
+    TPaginaManual p;
+    p.Nome = "reinf validar-assinatura";
+    p.Resumo = "confere a assinatura XML de um documento";
+    p.Sinopse = {"reinf validar-assinatura ARQUIVO.xml [OPÇÕES]"};
+    p.Descricao =
+        "Confere a assinatura envelopada do documento: o resumo do elemento que a referência "
+        "aponta, calculado sobre ele como foi assinado, e o valor da assinatura, com a chave "
+        "do certificado que a acompanha. Escreve OK na saída padrão quando a assinatura "
+        "confere; senão, o motivo na saída de erros.";
+    p.Saida = {
+        {"0", "assinatura válida"},
+        {"1", "assinatura inválida ou ausente, ou arquivo ilegível"},
+        {"2", "uso incorreto"},
+    };
+    p.Exemplos = {{"reinf validar-assinatura r1000-assinado.xml",
+                   "Confere a assinatura de um evento assinado:"}};
+    return p;
+}
+
+TPaginaManual ManualCarregar() {
+    TPaginaManual p;
+    p.Nome = "reinf carregar";
+    p.Resumo = "carrega os eventos de um arquivo e lista os arquivos salvos";
+    p.Sinopse = {"reinf carregar ARQUIVO.xml [OPÇÕES]"};
+    p.Descricao =
+        std::string(
+            "Carrega todos os documentos do arquivo como \"Ler Arquivo XML\" da janela (os "
+            "eventos sem assinatura são assinados e validados) e lista o tipo de cada evento "
+            "e o arquivo em que ele foi salvo, na pasta de --saida.\n\n") +
+        kCertificadoDasOpcoes;
+    p.Saida = {
+        {"0", "eventos carregados e salvos"},
+        {"1", "arquivo ilegível, evento inválido ou certificado recusado"},
+        {"2", "uso incorreto"},
+    };
+    p.Exemplos = {
+        {"reinf carregar --saida eventos --pfx empresa.pfx \\\n"
+         "    --senha-env SENHA_PFX lote.xml",
+         "Carrega os eventos de um arquivo e os salva na pasta eventos:"}};
+    return p;
+}
+
+TPaginaManual ManualCertificado() {
+    TPaginaManual p;
+    p.Nome = "reinf certificado";
+    p.Resumo = "mostra os dados do certificado configurado";
+    p.Sinopse = {"reinf certificado [OPÇÕES]"};
+    p.Descricao = std::string(
+                      "Mostra o número de série, o titular, a razão social, o CNPJ, o emissor, a "
+                      "certificadora, a data de validade e o tipo de chave (A1 ou A3) do "
+                      "certificado.\n\n") +
+                  kCertificadoDasOpcoes +
+                  " Com --pkcs11 e mais de um certificado nos tokens, lista-os para a escolha com "
+                  "--serie.";
+    p.Saida = {
+        {"0", "certificado lido"},
+        {"1", "certificado ausente, senha errada ou token sem certificado"},
+        {"2", "uso incorreto"},
+    };
+    p.Exemplos = {
+        {"reinf certificado --pfx empresa.pfx --senha-env SENHA_PFX",
+         "Mostra os dados de um certificado A1:"},
+        {"reinf certificado --ini ~/.config/efd-reinf/efd-reinf.ini",
+         "Mostra o certificado das configurações do programa efd-reinf:"},
+    };
+    return p;
+}
+
+const TRegistroManual kManualAssinar(ManualAssinar);
+const TRegistroManual kManualValidarSchema(ManualValidarSchema);
+const TRegistroManual kManualValidarAssinatura(ManualValidarAssinatura);
+const TRegistroManual kManualCarregar(ManualCarregar);
+const TRegistroManual kManualCertificado(ManualCertificado);
+
+}  // namespace
 
 }  // namespace nv::cli

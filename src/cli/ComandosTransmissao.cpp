@@ -6,57 +6,26 @@
 #include <fstream>
 #include <ostream>
 #include <regex>
+#include <set>
+#include <thread>
+#include <chrono>
 #include <sstream>
 
+#include "cli/BancoERP.h"
+#include "cli/ComandosReinf.h"
+#include "cli/RegistroManual.h"
 #include "sandbox/Sandbox.h"
+#include "transmission/AcompanhamentoLote.h"
 #include "transmission/ReinfWebServices.h"
+#include "workflow/BancoDados.h"
+#include "workflow/ExibirConsulta.h"
+#include "workflow/LogProtocolo.h"
 
 namespace nv::cli {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string DataHoraTexto(const TDataHora& d) {
-    if (d.Vazia()) return {};
-    char b[32];
-    std::snprintf(b, sizeof b, "%02d/%02d/%04d %02d:%02d:%02d", d.dia, d.mes, d.ano, d.hora,
-                  d.minuto, d.segundo);
-    return b;
-}
-
-// Id, status, receipt, occurrences and processing data of one event return, in the
-// window's lines; an R-9005 (evtRet) shows in the same lines as an R-5001/R-9001.
-void ExibirEvento(const TeventoCollectionItem& ev, std::ostream& s) {
-    const bool ret = ev.evtTotal.Id.empty() && !ev.evtRet.Id.empty();
-    const std::string& id = ret ? ev.evtRet.Id : ev.evtTotal.Id;
-    const TideStatus& st = ret ? ev.evtRet.ideStatus : ev.evtTotal.ideStatus;
-    const TInfoRecEv& rec = ret ? ev.evtRet.infoRecEv : ev.evtTotal.infoRecEv;
-    std::string recibo =
-        ret ? ev.evtRet.infoTotal.nrRecArqBase : ev.evtTotal.infoTotal.nrRecArqBase;
-    if (recibo.empty()) recibo = rec.nrRecArqBase;
-
-    s << "Evento Id: " << ev.Id << "\n";
-    s << "   Id...........: " << id << "\n";
-    s << "   Cód Retorno..: " << st.cdRetorno << "\n";
-    s << "   Descrição....: " << st.descRetorno << "\n";
-    s << "   Nro Recibo...: " << recibo << "\n";
-    s << " **Ocorrencias\n";
-    for (std::size_t i = 0; i < st.regOcorrs.Count(); ++i) {
-        const auto& o = st.regOcorrs.Items(i);
-        s << "   Tipo............: " << o.tpOcorr << "\n";
-        s << "   Local Erro Aviso: " << o.localErroAviso << "\n";
-        s << "   Código Resp.... : " << o.codResp << "\n";
-        s << "   Descricao Resp..: " << o.dscResp << "\n";
-    }
-    s << " **Informações de processamento dos eventos \n";
-    s << "   Num. Protocolo de Entrega do Evento.: "
-      << (rec.nrProtEntr.empty() ? rec.nrProtLote : rec.nrProtEntr) << "\n";
-    s << "   Data/Hora do Processamento do Evento: " << DataHoraTexto(rec.dhProcess) << "\n";
-    s << "   Tipo do Evento......................: " << rec.tpEv << "\n";
-    s << "   ID do Evento........................: " << rec.idEv << "\n";
-    s << "   Hash do arquivo processado..........: " << rec.hash << "\n";
-}
 
 bool EventosAceitos(const TRetEnvioLote& r) {
     for (std::size_t i = 0; i < r.eventos.Count(); ++i) {
@@ -105,29 +74,8 @@ void DefinirContribuinte(TNvReinf& reinf, bool doEventos) {
         "Não foi possível saber o contribuinte (CNPJ ou CPF) do lote: informe --contribuinte.");
 }
 
-void ExibirConsulta1x(TRetConsulta_R5011& r, std::ostream& s) {
-    const auto& e = r.evtTotalContrib;
-    s << "\n Evento: R5011\n";
-    s << "   Id...........: " << e.Id << "\n";
-    s << "   Cód Retorno..: " << e.ideStatus.cdRetorno << "\n";
-    s << "   Descrição....: " << e.ideStatus.descRetorno << "\n";
-    if (e.ideStatus.regOcorrs.Count() > 0) {
-        s << " **Ocorrencias\n";
-        for (std::size_t i = 0; i < e.ideStatus.regOcorrs.Count(); ++i) {
-            const auto& o = e.ideStatus.regOcorrs.Items(i);
-            s << "   Tipo............: " << o.tpOcorr << "\n";
-            s << "   Local Erro Aviso: " << o.localErroAviso << "\n";
-            s << "   Código Resp.... : " << o.codResp << "\n";
-            s << "   Descricao Resp..: " << o.dscResp << "\n";
-        }
-    }
-    s << " **Informações de processamento dos eventos \n";
-    s << "   Num. Protocolo de Entrega do Evento.: " << e.infoRecEv.nrProtEntr << "\n";
-    s << "   Data/Hora do Processamento do Evento: " << DataHoraTexto(e.infoRecEv.dhProcess)
-      << "\n";
-    s << "   Tipo do Evento......................: " << e.infoRecEv.tpEv << "\n";
-    s << "   ID do Evento........................: " << e.infoRecEv.idEv << "\n";
-    s << "   Hash do arquivo processado..........: " << e.infoRecEv.hash << "\n";
+void Imprimir(const std::vector<std::string>& linhas, std::ostream& s) {
+    for (const std::string& l : linhas) s << l << "\n";
 }
 
 void ExibirLotes(TNvReinf& reinf, bool leiaute2x, std::ostream& saida) {
@@ -137,29 +85,22 @@ void ExibirLotes(TNvReinf& reinf, bool leiaute2x, std::ostream& saida) {
         saida << "Lote " << i + 1 << ": eventos " << l.PrimeiroEvento + 1 << " a "
               << l.PrimeiroEvento + l.QuantidadeEventos << "\n";
         if (leiaute2x) saida << "Protocolo: " << l.Protocolo() << "\n";
-        ExibirRetornoLote(*l.RetEnvioLote, saida);
+        Imprimir(ExibirRetornoLote(*l.RetEnvioLote), saida);
         saida << "\n";
     }
 }
 
-}  // namespace
-
-void ExibirRetornoLote(const TRetEnvioLote& r, std::ostream& s) {
-    s << "ideTransmissor: " << r.IdeTransmissor.IdTransmissor << "\n";
-    s << "cdStatus      : " << r.Status.cdStatus << "\n";
-    s << "descRetorno   : " << r.Status.descRetorno << "\n";
-    s << " **Ocorrencias\n";
-    for (std::size_t i = 0; i < r.Status.Ocorrencias.Count(); ++i) {
-        const auto& o = r.Status.Ocorrencias.Items(i);
-        s << "   tipo: " << static_cast<int>(o.tipo) << "\n";
-        s << "   localizacaoErroAviso: " << o.localizacao << "\n";
-        s << "   codigo: " << (o.codigoTexto.empty() ? std::to_string(o.codigo) : o.codigoTexto)
-          << "\n";
-        s << "   descricao: " << o.descricao << "\n";
-    }
-    s << "retornoEventos\n";
-    for (std::size_t i = 0; i < r.eventos.Count(); ++i) ExibirEvento(r.eventos.Items(i), s);
+// The wait between two consultations of a lot in processing: said on stderr, then slept.
+bool AguardarNoTerminal(std::ostream& erros, const std::string& protocolo, int segundos,
+                        int proxima) {
+    erros << "Lote " << protocolo << " em processamento; consulta " << proxima << " em "
+          << segundos << " s.\n";
+    erros.flush();
+    std::this_thread::sleep_for(std::chrono::seconds(segundos));
+    return true;
 }
+
+}  // namespace
 
 void ConfigurarTransmissao(TNvReinf& reinf, const TOpcoesReinf& opcoes) {
     if (opcoes.Servicos)
@@ -202,7 +143,9 @@ int Enviar(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& saida, std
     ExibirLotes(reinf, leiaute2x, saida);
 
     bool aceito = !reinf.WebServices().Lotes().empty();
-    for (const TResultadoLote& l : reinf.WebServices().Lotes()) {
+    // Copies: the consultations below replace the calls' answers.
+    const std::vector<TResultadoLote> lotes = reinf.WebServices().Lotes();
+    for (const TResultadoLote& l : lotes) {
         const TRetEnvioLote& r = *l.RetEnvioLote;
         // 2.x: the lot received (1) with its protocol; 1.x: every event answered and
         // accepted.
@@ -211,6 +154,30 @@ int Enviar(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& saida, std
             aceito = false;
     }
     if (!aceito) erros << "O lote não foi aceito: veja as ocorrências acima.\n";
+    if (!leiaute2x) return aceito ? kSucesso : kFalha;
+
+    // 2.x: the events' results come from consulting each lot until it is processed.
+    const TOpcoesConsultaLote consulta = OpcoesConsultaDoComando(opcoes);
+    for (const TResultadoLote& l : lotes) {
+        if (l.Protocolo().empty()) continue;
+        const TConsultaLote c =
+            AcompanharLote(reinf, l.Protocolo(), consulta, [&](int segundos, int proxima) {
+                return AguardarNoTerminal(erros, l.Protocolo(), segundos, proxima);
+            });
+        if (!c.Processado()) {
+            erros << c.Mensagem << " Consulte-o mais tarde com: reinf consultar " << l.Protocolo()
+                  << "\n";
+            aceito = false;
+            continue;
+        }
+        saida << "Resultado do lote " << l.Protocolo() << "\n";
+        Imprimir(LinhasConsultaLote(*c.Retorno), saida);
+        saida << "\n";
+        if (c.Retorno->Status.cdStatus != kLoteProcessado || !EventosAceitos(*c.Retorno)) {
+            erros << "O lote " << l.Protocolo() << " tem eventos com ocorrências: veja acima.\n";
+            aceito = false;
+        }
+    }
     return aceito ? kSucesso : kFalha;
 }
 
@@ -218,29 +185,90 @@ int Consultar(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& saida,
               std::ostream& erros) {
     ConfigurarTransmissao(reinf, opcoes);
     DefinirContribuinte(reinf, false);
+    if (opcoes.Recibos) return ConsultarRecibos(reinf, opcoes, saida, erros);
     const std::string& protocolo = opcoes.Argumentos.at(0);
-    reinf.ConsultarProtocolo(protocolo);
-    TConsultar& c = reinf.WebServices().Consultar();
     if (TLoteEventos::Leiaute2x(reinf.Configuracoes().Geral().VersaoDF)) {
-        const TRetEnvioLote& r = c.RetEnvioLote();
+        // A protocol the service cannot know is refused before any request.
+        if (std::string erro = VerificarProtocoloLote(protocolo); !erro.empty())
+            throw EUsoIncorreto(erro);
+        const TConsultaLote c = ConsultarLoteUmaVez(reinf, protocolo);
+        if (!c.Retorno) throw ENvException(c.Mensagem);
+        const TRetEnvioLote& r = *c.Retorno;
         saida << "Protocolo: " << protocolo << "\n";
-        ExibirRetornoLote(r, saida);
+        Imprimir(LinhasConsultaLote(r), saida);
         // 1 in processing, 2 processed; anything else carries occurrences.
         const int cd = r.Status.cdStatus;
-        if (cd == 1) {
+        if (cd == kLoteEmProcessamento) {
             erros << "Lote em processamento: consulte novamente mais tarde.\n";
             return kSucesso;
         }
-        if (cd == 2 && EventosAceitos(r)) return kSucesso;
+        if (cd == kLoteProcessado && EventosAceitos(r)) return kSucesso;
         erros << "O lote tem ocorrências: veja acima.\n";
         return kFalha;
     }
-    TRetConsulta_R5011& r = c.RetConsulta();
-    ExibirConsulta1x(r, saida);
+    reinf.ConsultarProtocolo(protocolo);
+    TRetConsulta_R5011& r = reinf.WebServices().Consultar().RetConsulta();
+    Imprimir(LinhasConsultaR5011(r.evtTotalContrib), saida);
     const std::string& cd = r.evtTotalContrib.ideStatus.cdRetorno;
     if (cd == "0") return kSucesso;
     erros << "A consulta tem ocorrências: veja acima.\n";
     return kFalha;
+}
+
+int ConsultarRecibos(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& saida,
+                     std::ostream& erros) {
+    bool ok = false;
+    const TTipoEventoReinf tipo = TipoEventoPorCodigo(*opcoes.Recibos, ok);
+    // The kinds whose receipts the service keeps by key (not the returns, R-2070 or R-9000).
+    using T = TTipoEventoReinf;
+    static const std::set<T> consultaveis = {
+        T::teR1000, T::teR1050, T::teR1070, T::teR2010, T::teR2020, T::teR2030,
+        T::teR2040, T::teR2050, T::teR2055, T::teR2060, T::teR2098, T::teR2099,
+        T::teR3010, T::teR4010, T::teR4020, T::teR4040, T::teR4080, T::teR4099};
+    if (!ok || !consultaveis.count(tipo))
+        throw EUsoIncorreto("Evento sem consulta de recibos: " + *opcoes.Recibos);
+    auto digitos = [](const std::optional<std::string>& v, const char* opcao) {
+        if (!v) return std::string();
+        std::string d;
+        for (char c : *v)
+            if (c >= '0' && c <= '9') d += c;
+            else if (c != '.' && c != '/' && c != '-')
+                throw EUsoIncorreto(std::string("Valor inválido em ") + opcao + ": " + *v);
+        if (d.size() != 11 && d.size() != 14)
+            throw EUsoIncorreto(std::string("Valor inválido em ") + opcao + ": " + *v +
+                                " (CNPJ de 14 ou CPF de 11 dígitos)");
+        return d;
+    };
+    TConsultarReciboEvento& c = reinf.WebServices().ConsultarReciboEvento();
+    c.Limpar();
+    c.TipoEvento = tipo;
+    c.CodigoEvento = TipoEventoCodigo(tipo).substr(2);
+    const std::string& contribuinte = reinf.Configuracoes().Geral().IdContribuinte;
+    c.nrInscEstab = opcoes.Estabelecimento ? digitos(opcoes.Estabelecimento, "--estabelecimento")
+                                           : contribuinte;
+    c.cnpjPrestador = digitos(opcoes.Prestador, "--prestador");
+    c.nrInscBenef = digitos(opcoes.Beneficiario, "--beneficiario");
+    if (opcoes.Periodo) {
+        const std::string& p = *opcoes.Periodo;
+        if (!std::regex_match(p, std::regex("(0[1-9]|1[0-2])/[0-9]{4}")))
+            throw EUsoIncorreto("Período inválido: " + p + " (use MM/AAAA)");
+        c.perApur = p.substr(3, 4) + "-" + p.substr(0, 2);
+    } else if (tipo != TTipoEventoReinf::teR1000 && tipo != TTipoEventoReinf::teR1070 &&
+               tipo != TTipoEventoReinf::teR1050) {
+        throw EUsoIncorreto("Informe --periodo MM/AAAA.");
+    }
+    if (tipo == TTipoEventoReinf::teR2010 && c.cnpjPrestador.empty())
+        throw EUsoIncorreto("Informe --prestador (CNPJ do prestador).");
+
+    reinf.ConsultarReciboEvento();
+    const r9011::TEvtTotalContrib& r = c.RetConsulta_R9011().evtTotalContrib;
+    Imprimir(LinhasConsultaRecibos(r), saida);
+    if (AparaTexto(r.ideStatus.cdRetorno) != "0") {
+        erros << "A consulta de recibos tem ocorrências: veja acima.\n";
+        return kFalha;
+    }
+    if (r.retornoEventos.Count() == 0) erros << "Nenhum recibo encontrado.\n";
+    return kSucesso;
 }
 
 int Sandbox(const std::vector<std::string>& args) {
@@ -254,5 +282,111 @@ std::string ArquivoExistente(const std::string& caminho, const char* oque) {
         throw ENvException(std::string(oque) + " não encontrado: " + caminho);
     return p.lexically_normal().string();
 }
+
+// ---- manual -----------------------------------------------------------------------------
+
+namespace {
+
+TPaginaManual ManualEnviar() {
+    TPaginaManual p;
+    p.Nome = "reinf enviar";
+    p.Resumo = "envia eventos assinados em lotes ao serviço do EFD-Reinf";
+    p.Sinopse = {"reinf enviar ARQUIVO.xml... [OPÇÕES]"};
+    p.Descricao =
+        "Carrega os eventos assinados dos arquivos, como \"carregar\", e os envia em lotes "
+        "(até 50 eventos por lote no leiaute 2.x, 100 no 1.x) ao endereço do ambiente e do "
+        "leiaute escolhidos, com o certificado do contribuinte. Mostra o protocolo e o "
+        "retorno de cada lote; no leiaute 2.x consulta depois cada lote até ser processado "
+        "(com o intervalo e as tentativas do arquivo de --ini) e mostra o resultado de cada "
+        "evento. Quando o envio falha no meio, os lotes enviados antes da falha são "
+        "mostrados primeiro.\n\n"
+        "O contribuinte do lote é o de --contribuinte, senão o dos eventos.";
+    p.Saida = {
+        {"0", "todos os lotes foram recebidos e todos os eventos aceitos"},
+        {"1",
+         "um lote ou evento foi recusado, um lote continua em processamento, o serviço não "
+         "respondeu ou um arquivo não tem evento"},
+        {"2", "uso incorreto"},
+    };
+    p.Exemplos = {
+        {"reinf enviar --ini ~/.config/efd-reinf/efd-reinf.ini \\\n"
+         "    r2099-assinado.xml",
+         "Envia um fechamento com as configurações do programa efd-reinf:"},
+        {"reinf enviar --pfx empresa.pfx --senha-env SENHA_PFX \\\n"
+         "    --ambiente producao *.xml",
+         "Envia ao ambiente de produção todos os eventos assinados da pasta:"},
+    };
+    return p;
+}
+
+TPaginaManual ManualConsultar() {
+    TPaginaManual p;
+    p.Nome = "reinf consultar";
+    p.Resumo = "consulta lotes, recibos e lotes pendentes no serviço do EFD-Reinf";
+    p.Sinopse = {
+        "reinf consultar PROTOCOLO [OPÇÕES]",
+        "reinf consultar --recibos EVENTO [--periodo MM/AAAA] [--prestador CNPJ] "
+        "[--beneficiario CPF|CNPJ] [--estabelecimento CNPJ] [OPÇÕES]",
+        "reinf consultar --pendentes --protocolo PROTOCOLO --banco BANCO --empresa CODIGO "
+        "--formato-data FORMATO [OPÇÕES]",
+    };
+    p.Descricao =
+        "Com um PROTOCOLO, consulta o resultado do lote (leiaute 2.x) ou do fechamento (1.x) e "
+        "mostra o status, as ocorrências e, de cada evento, o resultado, o recibo e os "
+        "totais. Um protocolo que o serviço não pode conhecer é recusado antes de qualquer "
+        "consulta.\n\n"
+        "Com --recibos, consulta os recibos que a Receita Federal guarda para a chave do "
+        "evento (R-1000, R-2010, R-2060, R-2099, R-4010, R-4020, R-4099...): o período, o "
+        "prestador ou o beneficiário e o estabelecimento.\n\n"
+        "Com --pendentes, consulta os lotes enviados (pela janela ou por reinf gerar "
+        "--enviar) cujo resultado ainda não está em CTBREINF_PROTOCOL, porque o programa "
+        "foi fechado ou interrompido antes do processamento. Cada lote é consultado até ser "
+        "processado, com o intervalo e as tentativas das configurações, e os recibos vão para "
+        "o log. A lista de lotes pendentes fica ao lado do arquivo de configurações (--ini).";
+    p.Opcoes = {
+        {"Recibos",
+         "",
+         {
+             {"--recibos EVENTO", "o evento cujos recibos são consultados"},
+             {"--periodo MM/AAAA", "período de apuração (dispensado no R-1000, R-1050 e R-1070)"},
+             {"--prestador CNPJ", "CNPJ do prestador (exigido no R-2010)"},
+             {"--beneficiario CPF|CNPJ", "CPF ou CNPJ do beneficiário"},
+             {"--estabelecimento CNPJ", "estabelecimento (padrão: o contribuinte)"},
+         }},
+        {"Lotes pendentes",
+         "Com --pendentes valem as opções de banco de dados de reinf gerar, e a variável da "
+         "senha do certificado é dada em --senha-cert-env (--senha-env é a do banco).",
+         {{"--pendentes", "consulta os lotes pendentes"}}},
+        ManualOpcoesBancoERP(),
+    };
+    p.Saida = {
+        {"0",
+         "consulta respondida sem ocorrências (um lote ainda em processamento também), ou "
+         "nenhum lote pendente ao final"},
+        {"1",
+         "lote ou recibos com ocorrências, o serviço não respondeu, algum lote continua "
+         "pendente ou um resultado não pôde ser gravado"},
+        {"2", "uso incorreto"},
+    };
+    p.Exemplos = {
+        {"reinf consultar --ini ~/.config/efd-reinf/efd-reinf.ini \\\n"
+         "    2.202611.1234567890123456789",
+         "Consulta um lote enviado pelo programa efd-reinf:"},
+        {"reinf consultar --recibos R-2010 --periodo 11/2026 \\\n"
+         "    --prestador 11222333000181 --ini ~/.config/efd-reinf/efd-reinf.ini",
+         "Consulta os recibos do R-2010 de um prestador em 11/2026:"},
+        {"reinf consultar --pendentes --protocolo sqlite --banco demo.sqlite \\\n"
+         "    --empresa 001 --formato-data yyyy-mm-dd \\\n"
+         "    --ini ~/.config/efd-reinf/efd-reinf.ini",
+         "Consulta os lotes que ficaram pendentes para a empresa 001:"},
+    };
+    return p;
+}
+
+const TRegistroManual kManualEnviar(ManualEnviar);
+const TRegistroManual kManualConsultar(ManualConsultar);
+const TRegistroManual kManualSandbox(nv::sandbox::ManualSandbox);
+
+}  // namespace
 
 }  // namespace nv::cli

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "cli/ComandoGerar.h"
+#include "cli/ComandoImportarPagamentos.h"
 #include "cli/ComandosReinf.h"
 #include "cli/ComandosTransmissao.h"
 #include "cli/OpcoesReinf.h"
+#include "cli/RegistroManual.h"
+#include "manual/VersaoPrograma.h"
 
 namespace {
 
@@ -38,14 +41,34 @@ int main(int argc, char* argv[]) {
     // So has the generation request.
     if (argc > 1 && std::string(argv[1]) == "gerar")
         return ComandoGerar(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+    // And the consultation of pending lots, which reaches the ERP database.
+    if (argc > 1 && std::string(argv[1]) == "consultar") {
+        const std::vector<std::string> resto(argv + 2, argv + argc);
+        for (const std::string& a : resto)
+            if (a == "--pendentes") return ComandoConsultarPendentes(resto, std::cout, std::cerr);
+    }
+    // And the import of payment records.
+    if (argc > 1 && std::string(argv[1]) == "importar-pagamentos")
+        return ComandoImportarPagamentos(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                                         std::cerr);
     TOpcoesReinf opcoes;
     try {
         opcoes = LerLinhaDeComando(argc, argv);
     } catch (const EUsoIncorreto& e) {
         return UsoIncorreto(e.what());
     }
+    if (opcoes.MostrarVersao) {
+        std::cout << nv::LinhaVersao("reinf");
+        return kSucesso;
+    }
     if (opcoes.Ajuda) {
-        std::cout << TextoDeUso();
+        if (opcoes.Comando.empty()) {
+            std::cout << ManualReinf().Texto();
+            return kSucesso;
+        }
+        const auto pagina = ManualComando(opcoes.Comando);
+        if (!pagina) return UsoIncorreto("Comando desconhecido: " + opcoes.Comando);
+        std::cout << pagina->Texto();
         return kSucesso;
     }
 

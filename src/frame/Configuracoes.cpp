@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 
+#include "frame/Instalacao.h"
 #include "frame/NvDFe.h"
 
 namespace nv {
@@ -357,7 +358,7 @@ void TArquivosConf::SetPathSalvar(const std::string& v) {
 }
 
 std::string TArquivosConf::PathSchemas() const {
-    if (FPathSchemas.empty()) return PathPrograma() + "Schemas/";
+    if (FPathSchemas.empty()) return PathSchemasPrograma(PathPrograma());
     return FPathSchemas;
 }
 

@@ -1,5 +1,7 @@
 #include "frame/NvDFe.h"
 
+#include "frame/ArquivoAtomico.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,78 +17,6 @@ namespace nv {
 namespace {
 
 constexpr std::string_view kBOM = "\xEF\xBB\xBF";
-
-std::string Erro(int e) {
-    return std::error_code(e, std::generic_category()).message();
-}
-
-// Permissions a plain create would give a new file: 0666 less the process umask, read
-// from /proc so that the umask is not changed, even briefly, under other threads.
-mode_t ModoNovoArquivo() {
-    mode_t mascara = 022;
-    std::ifstream st("/proc/self/status");
-    std::string linha;
-    while (std::getline(st, linha)) {
-        if (linha.rfind("Umask:", 0) == 0) {
-            try {
-                mascara = static_cast<mode_t>(std::stoul(linha.substr(6), nullptr, 8));
-            } catch (...) {
-            }
-            break;
-        }
-    }
-    return 0666 & ~mascara;
-}
-
-// Writes `texto` to `pasta` + `arquivo` through a temporary file in the same folder:
-// the target is either the old file or the complete new one, never a partial one.
-void GravarAtomico(const std::string& pasta, const std::string& arquivo, const std::string& texto) {
-    std::error_code ec;
-    std::filesystem::create_directories(pasta, ec);
-    if (ec) throw ENvDFeException("Não foi possível criar a pasta " + pasta + ": " + ec.message());
-
-    const std::string destino = pasta + arquivo;
-    mode_t modo = ModoNovoArquivo();
-    struct stat atual {};
-    if (::stat(destino.c_str(), &atual) == 0 && S_ISREG(atual.st_mode))
-        modo = atual.st_mode & 07777;
-
-    std::string temporario = pasta + ".nvgravar-XXXXXX";
-    const int fd = ::mkostemp(temporario.data(), O_CLOEXEC);
-    if (fd < 0) {
-        const int e = errno;
-        throw ENvDFeException("Não foi possível gravar o arquivo " + destino + ": " + Erro(e));
-    }
-
-    auto falhar = [&](int e, bool aberto) {
-        if (aberto) ::close(fd);
-        ::unlink(temporario.c_str());
-        throw ENvDFeException("Não foi possível gravar o arquivo " + destino + ": " + Erro(e));
-    };
-
-    const char* p = texto.data();
-    std::size_t resta = texto.size();
-    while (resta > 0) {
-        const ssize_t n = ::write(fd, p, resta);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            falhar(errno, true);
-        }
-        p += n;
-        resta -= static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, modo) != 0) falhar(errno, true);
-    if (::fsync(fd) != 0) falhar(errno, true);
-    if (::close(fd) != 0) falhar(errno, false);
-    if (::rename(temporario.c_str(), destino.c_str()) != 0) falhar(errno, false);
-
-    // Make the rename itself durable; the file is in place whatever this says.
-    const int dfd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
 
 std::string SemMarcas(const std::string& texto) {
     constexpr std::string_view marca = "<-><->";
@@ -209,7 +139,7 @@ bool TNvDFe::GravarArquivo(const std::string& nomeArquivo, const std::string& co
         if (dir.empty()) dir = FConfiguracoes->Arquivos().PathSalvar();
         if (dir.back() != '/') dir += '/';
 
-        GravarAtomico(dir, arquivo, ConverteXMLtoUTF8(SemMarcas(conteudo)));
+        GravarArquivoAtomico(dir + arquivo, ConverteXMLtoUTF8(SemMarcas(conteudo)));
         return true;
     } catch (const std::exception& e) {
         GerarException("Erro ao salvar.", &e);

@@ -1,5 +1,6 @@
 #include "sandbox/BancoSandbox.h"
 
+#include <initializer_list>
 #include <stdexcept>
 
 namespace nv::sandbox {
@@ -43,9 +44,14 @@ class TComando {
     sqlite3_stmt* FStmt = nullptr;
 };
 
+// Layout of the file; see Migrar.
+constexpr int kVersaoBanco = 1;
+
 const char* const kColunasEvento =
-    "seq, lote, ordem, id_lote, id_evento, tipo, per_apur, tp_insc, nr_insc, aceito, recibo, "
-    "nr_prot_entr, hash, xml, retorno, recebido_em_ms";
+    "eventos.seq, eventos.lote, eventos.ordem, eventos.id_lote, eventos.id_evento, "
+    "eventos.tipo, eventos.per_apur, eventos.tp_insc, eventos.nr_insc, eventos.aceito, "
+    "eventos.recibo, eventos.nr_prot_entr, eventos.hash, eventos.xml, eventos.retorno, "
+    "eventos.recebido_em_ms, eventos.periodo, eventos.chave";
 
 TEventoGravado LerEvento(const TComando& c) {
     TEventoGravado e;
@@ -65,7 +71,24 @@ TEventoGravado LerEvento(const TComando& c) {
     e.Xml = c.ColTexto(13);
     e.Retorno = c.ColTexto(14);
     e.RecebidoEmMs = c.ColInteiro(15);
+    e.Periodo = c.ColTexto(16);
+    e.Chave = c.ColTexto(17);
     return e;
+}
+
+// Runs a statement that returns nothing, with the texts as its first parameters and then,
+// when given, the number.
+void Rodar(sqlite3* db, const std::string& sql, std::initializer_list<std::string> textos,
+           std::optional<std::int64_t> numero = std::nullopt) {
+    TComando c(db, sql.c_str());
+    int i = 0;
+    for (const auto& t : textos) c.Texto(++i, t);
+    if (numero) c.Inteiro(++i, *numero);
+    c.Passo();
+}
+
+std::string Selecionar(const char* resto) {
+    return std::string("SELECT ") + kColunasEvento + " FROM eventos " + resto;
 }
 
 }  // namespace
@@ -82,34 +105,81 @@ TBancoSandbox::TBancoSandbox(const std::string& arquivo) {
     }
     sqlite3_busy_timeout(FDb, 5000);
     try {
-        Executar(
-            "CREATE TABLE IF NOT EXISTS lotes ("
-            " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " protocolo TEXT UNIQUE,"
-            " familia TEXT NOT NULL,"
-            " tp_insc TEXT NOT NULL, nr_insc TEXT NOT NULL,"
-            " recebido_em_ms INTEGER NOT NULL, dh_recepcao TEXT NOT NULL,"
-            " xml TEXT NOT NULL);"
-            "CREATE TABLE IF NOT EXISTS eventos ("
-            " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " lote INTEGER NOT NULL REFERENCES lotes(seq),"
-            " ordem INTEGER NOT NULL, id_lote TEXT NOT NULL, id_evento TEXT NOT NULL,"
-            " tipo TEXT NOT NULL, per_apur TEXT NOT NULL, tp_insc TEXT NOT NULL, nr_insc TEXT NOT "
-            "NULL,"
-            " aceito INTEGER NOT NULL DEFAULT 0, recibo TEXT NOT NULL DEFAULT '',"
-            " nr_prot_entr TEXT NOT NULL DEFAULT '', hash TEXT NOT NULL, xml TEXT NOT NULL,"
-            " retorno TEXT NOT NULL DEFAULT '', recebido_em_ms INTEGER NOT NULL);"
-            "CREATE INDEX IF NOT EXISTS eventos_lote ON eventos(lote, ordem);"
-            "CREATE INDEX IF NOT EXISTS eventos_id ON eventos(id_evento);"
-            "CREATE INDEX IF NOT EXISTS eventos_prot ON eventos(nr_prot_entr);"
-            "CREATE TABLE IF NOT EXISTS recibos ("
-            " recibo TEXT PRIMARY KEY,"
-            " id_evento TEXT NOT NULL UNIQUE,"
-            " evento INTEGER NOT NULL REFERENCES eventos(seq),"
-            " emitido_em_ms INTEGER NOT NULL);");
-    } catch (...) {
+        Migrar();
+    } catch (const std::exception& e) {
         sqlite3_close(FDb);
         FDb = nullptr;
+        throw std::runtime_error("Não foi possível abrir o banco do sandbox " + arquivo + ": " +
+                                 e.what());
+    }
+}
+
+// The tables of the first sandbox are created as they were, then every later layout is
+// reached by its own step, so that a file of any earlier run ends in the same shape. All
+// in one transaction: a file is either migrated or left as it was.
+void TBancoSandbox::Migrar() {
+    Executar("BEGIN IMMEDIATE");
+    try {
+        int versao = 0;
+        {
+            TComando c(FDb, "PRAGMA user_version");
+            if (c.Passo()) versao = static_cast<int>(c.ColInteiro(0));
+        }
+        if (versao > kVersaoBanco)
+            throw std::runtime_error("o arquivo foi gravado por um sandbox mais novo (versão " +
+                                     std::to_string(versao) + " do banco; esta versão lê até a " +
+                                     std::to_string(kVersaoBanco) + ")");
+        if (versao < 1)
+            Executar(
+                "CREATE TABLE IF NOT EXISTS lotes ("
+                " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                " protocolo TEXT UNIQUE,"
+                " familia TEXT NOT NULL,"
+                " tp_insc TEXT NOT NULL, nr_insc TEXT NOT NULL,"
+                " recebido_em_ms INTEGER NOT NULL, dh_recepcao TEXT NOT NULL,"
+                " xml TEXT NOT NULL);"
+                "CREATE TABLE IF NOT EXISTS eventos ("
+                " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                " lote INTEGER NOT NULL REFERENCES lotes(seq),"
+                " ordem INTEGER NOT NULL, id_lote TEXT NOT NULL, id_evento TEXT NOT NULL,"
+                " tipo TEXT NOT NULL, per_apur TEXT NOT NULL, tp_insc TEXT NOT NULL,"
+                " nr_insc TEXT NOT NULL,"
+                " aceito INTEGER NOT NULL DEFAULT 0, recibo TEXT NOT NULL DEFAULT '',"
+                " nr_prot_entr TEXT NOT NULL DEFAULT '', hash TEXT NOT NULL, xml TEXT NOT NULL,"
+                " retorno TEXT NOT NULL DEFAULT '', recebido_em_ms INTEGER NOT NULL);"
+                "CREATE INDEX IF NOT EXISTS eventos_lote ON eventos(lote, ordem);"
+                "CREATE INDEX IF NOT EXISTS eventos_id ON eventos(id_evento);"
+                "CREATE INDEX IF NOT EXISTS eventos_prot ON eventos(nr_prot_entr);"
+                "CREATE TABLE IF NOT EXISTS recibos ("
+                " recibo TEXT PRIMARY KEY,"
+                " id_evento TEXT NOT NULL UNIQUE,"
+                " evento INTEGER NOT NULL REFERENCES eventos(seq),"
+                " emitido_em_ms INTEGER NOT NULL);"
+                // Version 1: the service's rules.
+                "ALTER TABLE eventos ADD COLUMN periodo TEXT NOT NULL DEFAULT '';"
+                "ALTER TABLE eventos ADD COLUMN chave TEXT NOT NULL DEFAULT '';"
+                "CREATE TABLE vigentes ("
+                " tp_insc TEXT NOT NULL, nr_insc TEXT NOT NULL, tipo TEXT NOT NULL,"
+                " chave TEXT NOT NULL,"
+                " evento INTEGER NOT NULL UNIQUE REFERENCES eventos(seq),"
+                " PRIMARY KEY (tp_insc, nr_insc, tipo, chave));"
+                "CREATE TABLE fechamentos ("
+                " tp_insc TEXT NOT NULL, nr_insc TEXT NOT NULL, serie TEXT NOT NULL,"
+                " per_apur TEXT NOT NULL, evento INTEGER NOT NULL REFERENCES eventos(seq),"
+                " PRIMARY KEY (tp_insc, nr_insc, serie, per_apur));"
+                "CREATE TABLE validades ("
+                " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                " tp_insc TEXT NOT NULL, nr_insc TEXT NOT NULL, tipo TEXT NOT NULL,"
+                " chave TEXT NOT NULL, ini_valid TEXT NOT NULL, fim_valid TEXT NOT NULL,"
+                " evento INTEGER NOT NULL REFERENCES eventos(seq));"
+                "CREATE INDEX validades_chave ON validades(tp_insc, nr_insc, tipo, chave);"
+                "PRAGMA user_version = 1;");
+        Executar("COMMIT");
+    } catch (...) {
+        try {
+            Executar("ROLLBACK");
+        } catch (...) {
+        }
         throw;
     }
 }
@@ -203,15 +273,15 @@ std::int64_t TBancoSandbox::NovoEvento(const TEventoGravado& e) {
     std::lock_guard<std::recursive_mutex> t(FMutex);
     TComando c(FDb,
                "INSERT INTO eventos(lote, ordem, id_lote, id_evento, tipo, per_apur, tp_insc, "
-               "nr_insc, hash, "
-               "xml, recebido_em_ms) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+               "nr_insc, hash, xml, recebido_em_ms, periodo, chave) "
+               "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)");
     c.Inteiro(1, e.Lote)
         .Inteiro(2, e.Ordem)
         .Texto(3, e.IdLote)
         .Texto(4, e.IdEvento)
         .Texto(5, e.Tipo);
     c.Texto(6, e.PerApur).Texto(7, e.TpInsc).Texto(8, e.NrInsc).Texto(9, e.Hash).Texto(10, e.Xml);
-    c.Inteiro(11, e.RecebidoEmMs);
+    c.Inteiro(11, e.RecebidoEmMs).Texto(12, e.Periodo).Texto(13, e.Chave);
     c.Passo();
     return sqlite3_last_insert_rowid(FDb);
 }
@@ -239,20 +309,24 @@ void TBancoSandbox::ConcluirEvento(const TEventoGravado& e) {
 
 std::vector<TEventoGravado> TBancoSandbox::EventosDoLote(std::int64_t lote) {
     std::lock_guard<std::recursive_mutex> t(FMutex);
-    TComando c(FDb, (std::string("SELECT ") + kColunasEvento +
-                     " FROM eventos WHERE lote = ? ORDER BY ordem")
-                        .c_str());
+    TComando c(FDb, Selecionar("WHERE lote = ? ORDER BY ordem").c_str());
     c.Inteiro(1, lote);
     std::vector<TEventoGravado> r;
     while (c.Passo()) r.push_back(LerEvento(c));
     return r;
 }
 
+std::optional<TEventoGravado> TBancoSandbox::Evento(std::int64_t seq) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    TComando c(FDb, Selecionar("WHERE seq = ?").c_str());
+    c.Inteiro(1, seq);
+    if (!c.Passo()) return std::nullopt;
+    return LerEvento(c);
+}
+
 std::optional<TEventoGravado> TBancoSandbox::EventoAceito(const std::string& idEvento) {
     std::lock_guard<std::recursive_mutex> t(FMutex);
-    TComando c(FDb, (std::string("SELECT ") + kColunasEvento +
-                     " FROM eventos WHERE id_evento = ? AND aceito = 1 ORDER BY seq LIMIT 1")
-                        .c_str());
+    TComando c(FDb, Selecionar("WHERE id_evento = ? AND aceito = 1 ORDER BY seq LIMIT 1").c_str());
     c.Texto(1, idEvento);
     if (!c.Passo()) return std::nullopt;
     return LerEvento(c);
@@ -260,26 +334,162 @@ std::optional<TEventoGravado> TBancoSandbox::EventoAceito(const std::string& idE
 
 std::optional<TEventoGravado> TBancoSandbox::EventoPorProtocoloEntrega(const std::string& nr) {
     std::lock_guard<std::recursive_mutex> t(FMutex);
-    TComando c(FDb, (std::string("SELECT ") + kColunasEvento +
-                     " FROM eventos WHERE nr_prot_entr = ? AND nr_prot_entr <> '' LIMIT 1")
-                        .c_str());
+    TComando c(FDb, Selecionar("WHERE nr_prot_entr = ? AND nr_prot_entr <> '' LIMIT 1").c_str());
     c.Texto(1, nr);
     if (!c.Passo()) return std::nullopt;
     return LerEvento(c);
 }
 
-std::vector<TEventoGravado> TBancoSandbox::EventosAceitosDoPeriodo(const std::string& tpInsc,
-                                                                   const std::string& nrInsc,
-                                                                   const std::string& perApur) {
+std::optional<TEventoGravado> TBancoSandbox::EventoPorRecibo(const std::string& recibo) {
     std::lock_guard<std::recursive_mutex> t(FMutex);
-    TComando c(FDb, (std::string("SELECT ") + kColunasEvento +
-                     " FROM eventos WHERE aceito = 1 AND tp_insc = ? AND nr_insc = ? AND per_apur "
-                     "= ? ORDER BY seq")
+    TComando c(FDb, Selecionar("JOIN recibos ON recibos.evento = eventos.seq "
+                               "WHERE recibos.recibo = ? AND eventos.aceito = 1")
                         .c_str());
-    c.Texto(1, tpInsc).Texto(2, nrInsc).Texto(3, perApur);
+    c.Texto(1, recibo);
+    if (!c.Passo()) return std::nullopt;
+    return LerEvento(c);
+}
+
+std::vector<TBancoSandbox::TEventoRecebido> TBancoSandbox::AceitosDoTipo(
+    const std::string& tpInsc, const std::string& nrInsc, const std::string& tipo) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    // The lot's columns after the event's, so that LerEvento reads the event as always.
+    TComando c(FDb, (std::string("SELECT ") + kColunasEvento +
+                     ", lotes.protocolo, lotes.dh_recepcao FROM eventos JOIN lotes ON lotes.seq = "
+                     "eventos.lote WHERE eventos.tp_insc = ? AND eventos.nr_insc = ? AND "
+                     "eventos.tipo = ? AND eventos.aceito = 1 ORDER BY eventos.seq")
+                        .c_str());
+    c.Texto(1, tpInsc).Texto(2, nrInsc).Texto(3, tipo);
+    std::vector<TEventoRecebido> r;
+    while (c.Passo()) r.push_back({LerEvento(c), c.ColTexto(18), c.ColTexto(19)});
+    return r;
+}
+
+std::optional<TEventoGravado> TBancoSandbox::Vigente(const std::string& tpInsc,
+                                                     const std::string& nrInsc,
+                                                     const std::string& tipo,
+                                                     const std::string& chave) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    TComando c(FDb, Selecionar("JOIN vigentes v ON v.evento = eventos.seq WHERE v.tp_insc = ? "
+                               "AND v.nr_insc = ? AND v.tipo = ? AND v.chave = ?")
+                        .c_str());
+    c.Texto(1, tpInsc).Texto(2, nrInsc).Texto(3, tipo).Texto(4, chave);
+    if (!c.Passo()) return std::nullopt;
+    return LerEvento(c);
+}
+
+bool TBancoSandbox::EhVigente(std::int64_t evento) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    TComando c(FDb, "SELECT 1 FROM vigentes WHERE evento = ?");
+    c.Inteiro(1, evento);
+    return c.Passo();
+}
+
+void TBancoSandbox::DefinirVigente(const std::string& tpInsc, const std::string& nrInsc,
+                                   const std::string& tipo, const std::string& chave,
+                                   std::int64_t evento) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    Rodar(FDb,
+          "INSERT OR REPLACE INTO vigentes(tp_insc, nr_insc, tipo, chave, evento) "
+          "VALUES(?,?,?,?,?)",
+          {tpInsc, nrInsc, tipo, chave}, evento);
+}
+
+void TBancoSandbox::RemoverVigente(const std::string& tpInsc, const std::string& nrInsc,
+                                   const std::string& tipo, const std::string& chave) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    Rodar(FDb, "DELETE FROM vigentes WHERE tp_insc = ? AND nr_insc = ? AND tipo = ? AND chave = ?",
+          {tpInsc, nrInsc, tipo, chave});
+}
+
+std::vector<TEventoGravado> TBancoSandbox::VigentesDoPeriodo(const std::string& tpInsc,
+                                                             const std::string& nrInsc,
+                                                             const std::string& periodo) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    TComando c(FDb, Selecionar("JOIN vigentes v ON v.evento = eventos.seq WHERE v.tp_insc = ? "
+                               "AND v.nr_insc = ? AND eventos.periodo = ? ORDER BY eventos.seq")
+                        .c_str());
+    c.Texto(1, tpInsc).Texto(2, nrInsc).Texto(3, periodo);
     std::vector<TEventoGravado> r;
     while (c.Passo()) r.push_back(LerEvento(c));
     return r;
+}
+
+std::optional<std::int64_t> TBancoSandbox::Fechamento(const std::string& tpInsc,
+                                                      const std::string& nrInsc,
+                                                      const std::string& serie,
+                                                      const std::string& perApur) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    TComando c(FDb,
+               "SELECT evento FROM fechamentos WHERE tp_insc = ? AND nr_insc = ? AND serie = ? "
+               "AND per_apur = ?");
+    c.Texto(1, tpInsc).Texto(2, nrInsc).Texto(3, serie).Texto(4, perApur);
+    if (!c.Passo()) return std::nullopt;
+    return c.ColInteiro(0);
+}
+
+void TBancoSandbox::Fechar(const std::string& tpInsc, const std::string& nrInsc,
+                           const std::string& serie, const std::string& perApur,
+                           std::int64_t evento) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    Rodar(FDb,
+          "INSERT OR REPLACE INTO fechamentos(tp_insc, nr_insc, serie, per_apur, evento) "
+          "VALUES(?,?,?,?,?)",
+          {tpInsc, nrInsc, serie, perApur}, evento);
+}
+
+void TBancoSandbox::Reabrir(const std::string& tpInsc, const std::string& nrInsc,
+                            const std::string& serie, const std::string& perApur) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    Rodar(FDb,
+          "DELETE FROM fechamentos WHERE tp_insc = ? AND nr_insc = ? AND serie = ? AND "
+          "per_apur = ?",
+          {tpInsc, nrInsc, serie, perApur});
+}
+
+std::vector<TValidade> TBancoSandbox::Validades(const std::string& tpInsc,
+                                                const std::string& nrInsc, const std::string& tipo,
+                                                const std::string& chave) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    TComando c(FDb,
+               "SELECT seq, ini_valid, fim_valid, evento FROM validades WHERE tp_insc = ? AND "
+               "nr_insc = ? AND tipo = ? AND chave = ? ORDER BY ini_valid");
+    c.Texto(1, tpInsc).Texto(2, nrInsc).Texto(3, tipo).Texto(4, chave);
+    std::vector<TValidade> r;
+    while (c.Passo()) r.push_back({c.ColInteiro(0), c.ColTexto(1), c.ColTexto(2), c.ColInteiro(3)});
+    return r;
+}
+
+void TBancoSandbox::NovaValidade(const std::string& tpInsc, const std::string& nrInsc,
+                                 const std::string& tipo, const std::string& chave,
+                                 const TValidade& v) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    Rodar(FDb,
+          "INSERT INTO validades(tp_insc, nr_insc, tipo, chave, ini_valid, fim_valid, evento) "
+          "VALUES(?,?,?,?,?,?,?)",
+          {tpInsc, nrInsc, tipo, chave, v.IniValid, v.FimValid}, v.Evento);
+}
+
+void TBancoSandbox::AlterarValidade(std::int64_t seq, const std::string& iniValid,
+                                    const std::string& fimValid, std::int64_t evento) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    TComando c(FDb, "UPDATE validades SET ini_valid = ?, fim_valid = ?, evento = ? WHERE seq = ?");
+    c.Texto(1, iniValid).Texto(2, fimValid).Inteiro(3, evento).Inteiro(4, seq);
+    c.Passo();
+}
+
+void TBancoSandbox::RemoverValidade(std::int64_t seq) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    TComando c(FDb, "DELETE FROM validades WHERE seq = ?");
+    c.Inteiro(1, seq);
+    c.Passo();
+}
+
+void TBancoSandbox::RemoverContribuinte(const std::string& tpInsc, const std::string& nrInsc) {
+    std::lock_guard<std::recursive_mutex> t(FMutex);
+    for (const char* tabela : {"vigentes", "fechamentos", "validades"})
+        Rodar(FDb, std::string("DELETE FROM ") + tabela + " WHERE tp_insc = ? AND nr_insc = ?",
+              {tpInsc, nrInsc});
 }
 
 }  // namespace nv::sandbox

@@ -35,32 +35,62 @@ std::string ArquivoDadosPadrao() {
     return (pasta / "sandbox.sqlite").string();
 }
 
+TPaginaManual ManualSandbox() {
+    TPaginaManual p;
+    p.Nome = "reinf sandbox";
+    p.Resumo = "serviço local no lugar dos serviços do EFD-Reinf, para demonstração e testes";
+    p.Sinopse = {
+        "reinf sandbox --porta N --certificado ARQ --chave ARQ --ca ARQ --schemas PASTA "
+        "[--atraso SEGUNDOS] [--falha MODO] [--lentidao SEGUNDOS] [--dados ARQUIVO.sqlite]"};
+    p.Descricao =
+        "Servidor HTTPS local, só em 127.0.0.1 e com certificado de cliente obrigatório, que "
+        "responde como os serviços da Receita Federal: recebe os lotes, valida lotes e eventos "
+        "nos schemas XSD oficiais, confere as assinaturas dos eventos e devolve protocolos, "
+        "ocorrências e recibos. Os comandos chegam a ele por uma tabela de serviços "
+        "(--servicos); os endereços reais da tabela embutida nunca apontam para ele.\n\n"
+        "Serviços: POST /recepcao/lotes e GET /consulta/lotes/{protocolo} (leiaute 2.x); SOAP "
+        "1.1 em /WsREINF/RecepcaoLoteReinf.svc e /WsREINFConsultas/ConsultasReinf.svc (e "
+        "/RecepcaoLoteReinf.svc, /WsREINF/ConsultasReinf.svc, /ConsultasReinf.svc) (leiaute "
+        "1.x). Encerra com SIGINT ou SIGTERM.";
+    p.Opcoes = {{"",
+                 "",
+                 {
+                     {"--porta N", "porta em 127.0.0.1; 0 escolhe uma porta livre"},
+                     {"--certificado ARQ", "certificado do servidor (PEM, pode trazer a cadeia)"},
+                     {"--chave ARQ", "chave privada do servidor (PEM, sem senha)"},
+                     {"--ca ARQ",
+                      "AC confiável para os certificados de cliente e dos signatários (PEM; "
+                      "repita a opção para mais arquivos)"},
+                     {"--schemas PASTA", "pasta com os XSD oficiais do EFD-Reinf"},
+                     {"--atraso SEGUNDOS",
+                      "tempo em que um lote 2.x fica \"em processamento\" (padrão: 0)"},
+                     {"--falha MODO", "500, lento, truncado ou 495"},
+                     {"--lentidao SEGUNDOS",
+                      "espera do modo lento (padrão: 30; no máximo 300; também pela variável "
+                      "NV_SANDBOX_LENTIDAO)"},
+                     {"--dados ARQUIVO",
+                      "banco SQLite com lotes, eventos e recibos (padrão: "
+                      "nvreinf-sandbox-UID/sandbox.sqlite na pasta temporária, TMPDIR ou /tmp)"},
+                     {"-h, --help", "mostra este manual"},
+                 }}};
+    p.Saida = {
+        {"0", "encerrado por SIGINT ou SIGTERM"},
+        {"1",
+         "não foi possível iniciar: certificado, chave, AC, pasta de schemas ou banco "
+         "ilegíveis, ou porta ocupada"},
+        {"2", "uso incorreto"},
+    };
+    p.Ambiente = {{"NV_SANDBOX_LENTIDAO", "espera do modo lento, como --lentidao"}};
+    p.Exemplos = {
+        {"reinf sandbox --porta 8443 --certificado servidor.pem \\\n"
+         "    --chave servidor-chave.pem --ca ac-raiz.pem \\\n"
+         "    --schemas /usr/share/efd-reinf/Schemas",
+         "Serve na porta 8443 com os schemas instalados com o programa:"}};
+    return p;
+}
+
 std::string TextoUso() {
-    return "Uso: reinf sandbox --porta N --certificado ARQ --chave ARQ --ca ARQ --schemas PASTA\n"
-           "                   [--atraso SEGUNDOS] [--falha MODO] [--lentidao SEGUNDOS]\n"
-           "                   [--dados ARQUIVO.sqlite]\n"
-           "\n"
-           "Servidor local dos serviços do EFD-Reinf (HTTPS em 127.0.0.1, certificado de\n"
-           "cliente obrigatório), para demonstração e testes.\n"
-           "\n"
-           "  --porta N           porta em 127.0.0.1; 0 escolhe uma porta livre\n"
-           "  --certificado ARQ   certificado do servidor (PEM, pode trazer a cadeia)\n"
-           "  --chave ARQ         chave privada do servidor (PEM, sem senha)\n"
-           "  --ca ARQ            AC confiável para os certificados de cliente e dos\n"
-           "                      signatários (PEM; repita a opção para mais arquivos)\n"
-           "  --schemas PASTA     pasta com os XSD oficiais do EFD-Reinf\n"
-           "  --atraso SEGUNDOS   tempo em que um lote 2.x fica \"em processamento\" (0)\n"
-           "  --falha MODO        500 | lento | truncado | 495\n"
-           "  --lentidao SEGUNDOS espera do modo lento (30, no máximo 300; também pela\n"
-           "                      variável NV_SANDBOX_LENTIDAO)\n"
-           "  --dados ARQUIVO     banco SQLite com lotes, eventos e recibos (padrão: " +
-           ArquivoDadosPadrao() +
-           ")\n"
-           "\n"
-           "Serviços: POST /recepcao/lotes, GET /consulta/lotes/{protocolo} (2.x);\n"
-           "SOAP 1.1 em /WsREINF/RecepcaoLoteReinf.svc e /WsREINFConsultas/ConsultasReinf.svc\n"
-           "(e /RecepcaoLoteReinf.svc, /WsREINF/ConsultasReinf.svc, /ConsultasReinf.svc) (1.x).\n"
-           "Encerra com SIGINT ou SIGTERM.\n";
+    return ManualSandbox().Uso();
 }
 
 bool InterpretarArgumentos(const std::vector<std::string>& args, TConfiguracao& c,
@@ -167,7 +197,7 @@ bool InterpretarArgumentos(const std::vector<std::string>& args, TConfiguracao& 
 int ExecutarComando(const std::vector<std::string>& args) {
     for (const auto& a : args)
         if (a == "--ajuda" || a == "-h" || a == "--help") {
-            std::cout << TextoUso();
+            std::cout << ManualSandbox().Texto();
             return 0;
         }
     TConfiguracao c;

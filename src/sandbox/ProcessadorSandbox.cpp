@@ -70,13 +70,36 @@ std::string Zeros(std::int64_t n, int largura) {
     return b;
 }
 
-std::string Recibo(std::int64_t seq, const std::string& codigo, const std::string& perApur,
-                   std::int64_t ms) {
-    std::string aamm = std::regex_match(perApur, std::regex("20[0-9]{2}-[0-9]{2}.*"))
-                           ? perApur.substr(2, 2) + perApur.substr(5, 2)
-                           : AnoMes(ms).substr(2);
-    return Zeros(seq, 6) + "-" + (codigo.empty() ? "0000" : codigo) + "-" + aamm + "-" +
-           Zeros(seq % 97, 2);
+// ISO 7064 mod 97-10 check digits of a digit string.
+std::string DigitosVerificadores(const std::string& digitos) {
+    int resto = 0;
+    for (char c : digitos) resto = (resto * 10 + (c - '0')) % 97;
+    resto = (resto * 100) % 97;
+    return Zeros(98 - resto, 2);
+}
+
+// Receipt in the pattern of the 2.1 layouts' nrRecibo/nrRecEvt: event number, check
+// digits, kind, period (AAMM; AAMMDD for a daily period, as R-3010 asks), lot number.
+std::string Recibo(std::int64_t seq, const std::string& codigo, const std::string& periodo,
+                   std::int64_t lote, std::int64_t ms) {
+    static const std::regex mensal("20[0-9]{2}-(0[1-9]|1[0-2])");
+    static const std::regex diario("20[0-9]{2}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])");
+    std::string periodoRecibo =
+        std::regex_match(periodo, mensal) ? periodo.substr(2, 2) + periodo.substr(5, 2)
+        : std::regex_match(periodo, diario)
+            ? periodo.substr(2, 2) + periodo.substr(5, 2) + periodo.substr(8, 2)
+            : AnoMes(ms).substr(2);
+    const std::string tipo =
+        std::regex_match(codigo, std::regex("[0-9]{4}")) ? codigo : std::string("0000");
+    // Event and lot numbers of at least six digits, as the service's receipts are never
+    // shorter than 18 characters (the receipt consultation's schema says so).
+    auto seis = [](std::int64_t v) {
+        std::string t = std::to_string(v);
+        return t.size() < 6 ? std::string(6 - t.size(), '0') + t : t;
+    };
+    const std::string n = seis(seq), l = seis(lote);
+    return n + "-" + DigitosVerificadores(n + tipo + periodoRecibo + l) + "-" + tipo + "-" +
+           periodoRecibo + "-" + l;
 }
 
 std::optional<TTomador> ExtrairTomador(const xmlNode* evt) {
@@ -89,6 +112,21 @@ std::optional<TTomador> ExtrairTomador(const xmlNode* evt) {
     t.RetPrinc = Centavos(Texto(Filho(p, "vlrTotalRetPrinc")));
     t.RetAdic = Centavos(Texto(Filho(p, "vlrTotalRetAdic")));
     return t;
+}
+
+std::optional<TPrestado> ExtrairPrestado(const xmlNode* evt) {
+    if (NomeLocal(evt) != "evtServPrest") return std::nullopt;
+    xmlNode* t = Descendente(evt, "ideTomador");
+    if (!t) return std::nullopt;
+    TPrestado p;
+    p.TpInscTomador = Texto(Filho(t, "tpInscTomador"));
+    p.NrInscTomador = Texto(Filho(t, "nrInscTomador"));
+    p.BaseRet = Centavos(Texto(Filho(t, "vlrTotalBaseRet")));
+    p.RetPrinc = Centavos(Texto(Filho(t, "vlrTotalRetPrinc")));
+    p.RetAdic = Centavos(Texto(Filho(t, "vlrTotalRetAdic")));
+    p.NRetPrinc = Centavos(Texto(Filho(t, "vlrTotalNRetPrinc")));
+    p.NRetAdic = Centavos(Texto(Filho(t, "vlrTotalNRetAdic")));
+    return p;
 }
 
 std::string LocalDoErro(const TErroXsd& e) {
@@ -112,6 +150,7 @@ TProcessador::TProcessador(const TConfiguracao& config)
     : FConfig(config),
       FSchemas(config.Schemas),
       FBanco(ArquivoDados(config)),
+      FRegras(FBanco),
       FVerificador(LerCertificadosDer(config.CAs)),
       FAssinador(config.Certificado, config.Chave) {
     Agora = [] {
@@ -126,7 +165,7 @@ TContribuinte TProcessador::ContribuinteResposta(const TChamador& quem) const {
 }
 
 void TProcessador::AnalisarEvento(xmlDoc* lote, xmlNode* evento, const TContribuinte* esperado,
-                                  TEventoAnalisado& e) {
+                                  TEventoAnalisado& e, TLeituraRegras& regras) {
     e.IdLote = Atributo(evento, "Id");
     if (e.IdLote.empty()) e.IdLote = Atributo(evento, "id");
     xmlNode* reinf = PrimeiroElemento(evento);
@@ -162,7 +201,9 @@ void TProcessador::AnalisarEvento(xmlDoc* lote, xmlNode* evento, const TContribu
     e.NrInscBenef = TextoDe(evt, "cpfBenef");
     if (e.NrInscBenef.empty()) e.NrInscBenef = TextoDe(evt, "cnpjBenef");
     e.NmBenef = TextoDe(evt, "nmBenef");
+    e.IdeEvtAdic = TextoDe(evt, "ideEvtAdic");
     e.Tomador = ExtrairTomador(evt);
+    if (!e.Codigo.empty()) regras = LerParaRegras(evt, e.Codigo, e.Elemento);
 
     const std::string local = "/Reinf/" + (e.Elemento.empty() ? std::string("?") : e.Elemento);
     if (e.Codigo.empty())
@@ -210,12 +251,71 @@ void TProcessador::AnalisarEvento(xmlDoc* lote, xmlNode* evento, const TContribu
                                      1, local + "/@id"});
 }
 
-void TProcessador::Registrar(TEventoAnalisado& e, std::int64_t lote, bool familia2,
-                             const std::string& protocolo, std::int64_t recebidoMs,
+TTotaisContrib TProcessador::TotaisSerie2000(const TContribuinte& raiz,
+                                             const std::string& perApur) {
+    TTotaisContrib t;
+    std::map<std::string, TTomador> porPrestador;
+    std::map<std::string, TPrestado> porTomador;
+    for (const auto& e : FBanco.VigentesDoPeriodo(raiz.TpInsc, raiz.NrInsc, perApur)) {
+        if (SerieDoTipo(e.Tipo) != "2000") continue;
+        ++t.Eventos;
+        std::string erro;
+        TDocXml d = LerXml(e.Xml, erro);
+        if (!d) continue;
+        xmlNode* evt = PrimeiroElemento(xmlDocGetRootElement(d.get()));
+        if (auto x = ExtrairTomador(evt); x && x->CnpjPrestador.size() == 14) {
+            TTomador& s = porPrestador[x->CnpjPrestador];
+            s.CnpjPrestador = x->CnpjPrestador;
+            s.BaseRet += x->BaseRet;
+            s.RetPrinc += x->RetPrinc;
+            s.RetAdic += x->RetAdic;
+        }
+        if (auto x = ExtrairPrestado(evt)) {
+            TPrestado& s = porTomador[x->TpInscTomador + "|" + x->NrInscTomador];
+            s.TpInscTomador = x->TpInscTomador;
+            s.NrInscTomador = x->NrInscTomador;
+            s.BaseRet += x->BaseRet;
+            s.RetPrinc += x->RetPrinc;
+            s.RetAdic += x->RetAdic;
+            s.NRetPrinc += x->NRetPrinc;
+            s.NRetAdic += x->NRetAdic;
+        }
+    }
+    for (auto& [_, x] : porPrestador) t.Tomados.push_back(x);
+    for (auto& [_, x] : porTomador) t.Prestados.push_back(x);
+    return t;
+}
+
+std::string TProcessador::Retorno2(const TEventoAnalisado& e, const TLeituraRegras& regras,
+                                   const TDadosRetorno& d) {
+    const bool mensal = !PerApurMensal(e.PerApur).empty();
+    const std::string ident = Zeros(e.Seq, 8);
+    if (e.Codigo == "2099" && mensal)
+        return XmlR9011(
+            e, d, e.Aceito() ? TotaisSerie2000(Raiz(e.Contribuinte), e.PerApur) : TTotaisContrib{},
+            ident);
+    if (e.Codigo == "4099" && mensal && (regras.FechRet == "0" || regras.FechRet == "1")) {
+        int eventos = 0;
+        if (e.Aceito())
+            for (const auto& v : FBanco.VigentesDoPeriodo(Raiz(e.Contribuinte).TpInsc,
+                                                          Raiz(e.Contribuinte).NrInsc, e.PerApur))
+                eventos += SerieDoTipo(v.Tipo) == "4000";
+        return XmlR9015(e, d, regras.FechRet, eventos, ident);
+    }
+    return e.Retencao ? XmlR9005(e, d) : XmlR9001(e, d);
+}
+
+void TProcessador::Registrar(TEventoAnalisado& e, const TLeituraRegras& regras, std::int64_t lote,
+                             bool familia2, const std::string& protocolo, std::int64_t recebidoMs,
                              const TContribuinte& doLote) {
     const TContribuinte c = e.Contribuinte.Valido() ? e.Contribuinte
                             : doLote.Valido()       ? doLote
                                                     : TContribuinte{"1", "00000000"};
+    const TContribuinte raiz = Raiz(e.Contribuinte);
+    // The rules judge only what passed the structure and signature checks.
+    const bool julgado = e.Aceito() && !regras.Codigo.empty();
+    if (julgado)
+        for (auto& o : FRegras.Julgar(raiz, regras)) e.Ocorrencias.push_back(std::move(o));
     TEventoGravado g;
     g.Lote = lote;
     g.Ordem = e.Ordem;
@@ -223,13 +323,20 @@ void TProcessador::Registrar(TEventoAnalisado& e, std::int64_t lote, bool famili
     g.IdEvento = e.IdEvento;
     g.Tipo = e.Codigo;
     g.PerApur = e.PerApur;
-    g.TpInsc = Raiz(e.Contribuinte).TpInsc;
-    g.NrInsc = Raiz(e.Contribuinte).NrInsc;
+    g.TpInsc = raiz.TpInsc;
+    g.NrInsc = raiz.NrInsc;
     g.Hash = e.Hash;
     g.Xml = e.Xml;
     g.RecebidoEmMs = recebidoMs;
+    if (julgado) {
+        g.Periodo = regras.Periodo;
+        g.Chave = regras.Chave;
+    }
     e.Seq = g.Seq = FBanco.NovoEvento(g);
-    if (e.Aceito()) e.Recibo = Recibo(e.Seq, e.Codigo, e.PerApur, recebidoMs);
+    if (e.Aceito()) {
+        e.Recibo = Recibo(e.Seq, e.Codigo, regras.Periodo, lote, recebidoMs);
+        FRegras.Aplicar(raiz, regras, e.Seq);
+    }
 
     TDadosRetorno d;
     d.Id = IdRetorno(c, recebidoMs, e.Seq);
@@ -239,7 +346,7 @@ void TProcessador::Registrar(TEventoAnalisado& e, std::int64_t lote, bool famili
     std::string xml;
     if (familia2) {
         d.Protocolo = protocolo;
-        xml = e.Retencao ? XmlR9005(e, d) : XmlR9001(e, d);
+        xml = Retorno2(e, regras, d);
     } else {
         if (e.Aceito()) e.NrProtEntr = "2." + AnoMes(recebidoMs) + "." + Zeros(e.Seq, 40);
         d.Protocolo = e.NrProtEntr;
@@ -318,9 +425,10 @@ TResposta TProcessador::ReceberLote2(const std::string& tipoConteudo, const std:
         int ordem = 0;
         for (xmlNode* ev : eventos) {
             TEventoAnalisado e;
+            TLeituraRegras regras;
             e.Ordem = ++ordem;
-            AnalisarEvento(doc.get(), ev, &doLote, e);
-            Registrar(e, seq, true, protocolo, agora, resp);
+            AnalisarEvento(doc.get(), ev, &doLote, e, regras);
+            Registrar(e, regras, seq, true, protocolo, agora, resp);
         }
         FBanco.Confirmar();
     } catch (const std::exception& ex) {
@@ -331,6 +439,108 @@ TResposta TProcessador::ReceberLote2(const std::string& tipoConteudo, const std:
     return {201, kXml2,
             XmlRetornoLote2(resp, 1, "Lote recebido com sucesso.", {}, TRecepcaoLote{dh, protocolo},
                             false, {})};
+}
+
+namespace {
+
+// The segments of a receipt consultation after the kind, and where each one is in the
+// kind's event key (0 the period, then the identifying fields; -1 not part of the key).
+struct TCaminhoRecibo {
+    const char* Codigo;
+    std::vector<int> Posicoes;  // after tpInsc and nrInsc of the contributor
+    bool ParteOpcional = false;  // R-4010/R-4020: the beneficiary may be left out
+};
+
+const TCaminhoRecibo* CaminhoRecibo(const std::string& codigo) {
+    static const std::vector<TCaminhoRecibo> caminhos = {
+        {"1000", {}},         {"1050", {}},         {"1070", {}},
+        {"2098", {0}},        {"2099", {0}},        {"4099", {0}},
+        {"2010", {0, 1, 2, 3}}, {"2020", {0, 2, 3, 4}}, {"2030", {0, 1, 2}},
+        {"2040", {0, 1, 2}},  {"2050", {0, 1, 2}},  {"2060", {0, 1, 2}},
+        {"4040", {0, 1, 2}},  {"2055", {0, 1, 2, 3, 4}}, {"3010", {0, 2}},
+        {"4010", {0, 1, 2, 3}, true}, {"4020", {0, 1, 2, 3}, true}, {"4080", {0, 1, 2, 3}},
+    };
+    for (const auto& c : caminhos)
+        if (codigo == c.Codigo) return &c;
+    return nullptr;
+}
+
+std::vector<std::string> Partes(const std::string& texto, char separador) {
+    std::vector<std::string> r;
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t j = texto.find(separador, i);
+        r.push_back(texto.substr(i, j == std::string::npos ? j : j - i));
+        if (j == std::string::npos) return r;
+        i = j + 1;
+    }
+}
+
+}  // namespace
+
+TResposta TProcessador::ConsultarRecibos2(const std::string& caminho, const TChamador& quem) {
+    auto recusa = [](int status, const std::string& codigo, const std::string& texto) {
+        return TResposta{status, kXml2, XmlStatusConsulta(1, "A consulta apresenta ocorrências.",
+                                                          {{codigo, texto, 1, "/consulta"}})};
+    };
+    std::vector<std::string> p = Partes(caminho, '/');
+    const std::string evento = p.empty() ? std::string() : p.front();
+    const std::string codigo = evento.size() == 5 && evento[0] == 'R' ? evento.substr(1) : "";
+    const TCaminhoRecibo* forma = CaminhoRecibo(codigo);
+    if (!forma) return recusa(422, "MS0070", "Tipo de evento não reconhecido: " + Limitar(evento, 20) + ".");
+    p.erase(p.begin());
+    if (forma->ParteOpcional && !p.empty() && p.front() == "semCpfBeneficiario") p.erase(p.begin());
+    const std::size_t minimo = 2 + forma->Posicoes.size() - (forma->ParteOpcional ? 1 : 0);
+    if (p.size() < minimo || p.size() > 2 + forma->Posicoes.size())
+        return recusa(422, "MS0025", "Caminho da consulta de recibos incompleto para o R-" + codigo + ".");
+    const TContribuinte pedido{p[0], p[1]};
+    if (!(ContribuinteResposta(quem) == pedido))
+        return recusa(422, "MS0050",
+                      "O certificado digital não pertence ao contribuinte " + p[0] + "/" + p[1] + ".");
+
+    std::lock_guard<std::mutex> trava(FMutex);
+    std::vector<TBancoSandbox::TEventoRecebido> eventos;
+    try {
+        eventos = FBanco.AceitosDoTipo(pedido.TpInsc, pedido.NrInsc, codigo);
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "Sandbox: falha ao consultar recibos: %s\n", ex.what());
+        return ErroInterno2(quem);
+    }
+    const bool comChave = !eventos.empty() && !eventos.front().Evento.Chave.empty();
+    std::vector<TReciboChave> recibos;
+    for (std::size_t i = 0; i < eventos.size(); ++i) {
+        const TEventoGravado& e = eventos[i].Evento;
+        // Each given segment must match its place in the event's key (or its period).
+        const std::vector<std::string> chave = Partes(e.Chave.empty() ? e.Periodo : e.Chave, '|');
+        bool confere = true;
+        for (std::size_t s = 0; s < forma->Posicoes.size() && 2 + s < p.size() && confere; ++s) {
+            const std::size_t pos = static_cast<std::size_t>(forma->Posicoes[s]);
+            const std::string& valor = p[2 + s];
+            const std::string guardado = pos < chave.size() ? chave[pos] : std::string();
+            // R-3010 is keyed by the day; the consultation names its month.
+            confere = pos == 0 ? guardado.rfind(valor, 0) == 0 : guardado == valor;
+        }
+        if (!confere) continue;
+        // dtHoraRecebimento as the consultation writes it: AAAAMMDDhhmmss.
+        std::string quando;
+        for (char c : eventos[i].DhRecepcao.substr(0, 19))
+            if (c >= '0' && c <= '9') quando += c;
+        TReciboChave r{e.IdEvento, quando, eventos[i].Protocolo, e.Recibo, "1", "", ""};
+        if (comChave) {
+            bool substituido = false;
+            for (std::size_t j = i + 1; j < eventos.size() && !substituido; ++j)
+                substituido = eventos[j].Evento.Chave == e.Chave;
+            r.Situacao = FBanco.EhVigente(e.Seq) ? "1" : substituido ? "2" : "3";
+        } else {
+            bool posterior = false;
+            for (std::size_t j = i + 1; j < eventos.size() && !posterior; ++j)
+                posterior = eventos[j].Evento.Periodo == e.Periodo;
+            r.Situacao = posterior ? "2" : "1";
+        }
+        if (forma->Posicoes.empty()) r.IniValid = e.Periodo.substr(0, 7);
+        recibos.push_back(std::move(r));
+    }
+    return {200, kXml2, XmlRecibosChave(recibos)};
 }
 
 TResposta TProcessador::ConsultarLote2(const std::string& protocolo, const TChamador& quem) {
@@ -496,10 +706,11 @@ TResposta TProcessador::ReceberLote1(xmlDoc* doc, xmlNode* operacao, const TCham
             int ordem = 0;
             for (xmlNode* ev : eventos) {
                 TEventoAnalisado e;
+                TLeituraRegras regras;
                 e.Ordem = ++ordem;
-                AnalisarEvento(doc, ev, primeiro ? &*primeiro : nullptr, e);
+                AnalisarEvento(doc, ev, primeiro ? &*primeiro : nullptr, e, regras);
                 if (!primeiro && e.Contribuinte.Valido()) primeiro = e.Contribuinte;
-                Registrar(e, seqLote, false, "", agora, primeiro ? *primeiro : contribLote);
+                Registrar(e, regras, seqLote, false, "", agora, primeiro ? *primeiro : contribLote);
                 todos = todos && e.Aceito();
                 retornos.emplace_back(e.IdLote, e.Retorno);
             }
@@ -539,10 +750,10 @@ TResposta TProcessador::ConsultarFechamento1(xmlNode* operacao, const std::strin
 
     std::lock_guard<std::mutex> trava(FMutex);
     std::optional<TEventoGravado> ev;
-    std::vector<TEventoGravado> doPeriodo;
+    TTotaisContrib totais;
     try {
         ev = FBanco.EventoPorProtocoloEntrega(protocolo);
-        if (ev) doPeriodo = FBanco.EventosAceitosDoPeriodo(ev->TpInsc, ev->NrInsc, ev->PerApur);
+        if (ev) totais = TotaisSerie2000({ev->TpInsc, ev->NrInsc}, ev->PerApur);
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "Sandbox: falha na consulta: %s\n", ex.what());
         return ErroInterno1();
@@ -565,23 +776,8 @@ TResposta TProcessador::ConsultarFechamento1(xmlNode* operacao, const std::strin
                                              "O protocolo informado não pertence ao contribuinte " +
                                                  Limitar(pedido.NrInsc, 14) + ".",
                                              1, "nrInsc"}})));
-    // Services taken in the period, summed per provider.
-    std::map<std::string, TTomador> porPrestador;
-    for (const auto& e : doPeriodo) {
-        std::string erro;
-        TDocXml d = LerXml(e.Xml, erro);
-        if (!d) continue;
-        if (auto t = ExtrairTomador(PrimeiroElemento(xmlDocGetRootElement(d.get())))) {
-            TTomador& s = porPrestador[t->CnpjPrestador];
-            s.CnpjPrestador = t->CnpjPrestador;
-            s.BaseRet += t->BaseRet;
-            s.RetPrinc += t->RetPrinc;
-            s.RetAdic += t->RetAdic;
-        }
-    }
-    std::vector<TTomador> tomadores;
-    for (auto& [_, t] : porPrestador)
-        if (t.CnpjPrestador.size() == 14) tomadores.push_back(t);
+    // Services taken in the period (current versions), summed per provider.
+    const std::vector<TTomador>& tomadores = totais.Tomados;
     const std::int64_t agora = Agora();
     TDadosRetorno d;
     d.Id = IdRetorno(doEvento, agora, ev->Seq);

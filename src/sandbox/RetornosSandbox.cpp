@@ -24,10 +24,6 @@ bool Casa(const std::string& t, const char* padrao) {
     return std::regex_match(t, std::regex(padrao));
 }
 
-std::string PerApurMensal(const std::string& p) {
-    return Casa(p, "20[0-9]{2}-(0[1-9]|1[0-2])") ? p : std::string();
-}
-
 std::string IdeContri(const TContribuinte& c) {
     return "<ideContri>" + Elemento("tpInsc", c.TpInsc) + Elemento("nrInsc", c.NrInsc) +
            "</ideContri>";
@@ -89,6 +85,10 @@ std::string InfoCRTom(const TTomador& t, const char* nomeValor) {
 }
 
 }  // namespace
+
+std::string PerApurMensal(const std::string& p) {
+    return Casa(p, "20[0-9]{2}-(0[1-9]|1[0-2])") ? p : std::string();
+}
 
 bool TContribuinte::Valido() const {
     return (TpInsc == "1" && Casa(NrInsc, "[0-9]{8}|[0-9]{14}")) ||
@@ -209,9 +209,65 @@ std::string XmlR9005(const TEventoAnalisado& e, const TDadosRetorno& d) {
              Elemento("nrInsc", e.NrInscEstab);
         if (Casa(e.NrInscBenef, "[0-9]{11}|[0-9]{14}")) r += Elemento("nrInscBenef", e.NrInscBenef);
         if (!e.NmBenef.empty()) r += Elemento("nmBenef", Limitar(e.NmBenef, 70));
+        if (!e.IdeEvtAdic.empty()) r += Elemento("ideEvtAdic", Limitar(e.IdeEvtAdic, 8));
         r += "</ideEstab></infoTotal>";
     }
     return r + "</evtRet></Reinf>";
+}
+
+std::string XmlR9011(const TEventoAnalisado& e, const TDadosRetorno& d, const TTotaisContrib& t,
+                     const std::string& identEscritDCTF) {
+    std::string r = std::string(kDeclaracao) + "<Reinf xmlns=\"" + kNsReinf + "evtTotalContrib/" +
+                    kVersaoRetorno2 + "\"><evtTotalContrib id=\"" + d.Id + "\"><ideEvento>" +
+                    Elemento("perApur", e.PerApur) + "</ideEvento>" + IdeContri(d.Contribuinte) +
+                    IdeStatus(e, false) + "<infoRecEv>" +
+                    Elemento("nrProtEntr", Limitar(d.Protocolo, 49));
+    if (e.Aceito()) r += Elemento("nrRecArqBase", e.Recibo);
+    r += Elemento("dhRecepcao", d.DhRecepcao) + Elemento("dhProcess", d.DhProcess) +
+         Elemento("tpEv", TpEv(e)) + Elemento("idEv", IdEv(e)) + Elemento("hash", Hash(e)) +
+         "</infoRecEv>";
+    if (e.Aceito()) {
+        // 1: bases or taxes to show; 2: events without them; 3: no event in the period.
+        const char* existe = !t.Tomados.empty() || !t.Prestados.empty() ? "1"
+                             : t.Eventos > 0                            ? "2"
+                                                                        : "3";
+        r += "<infoTotalContrib>" + Elemento("indExistInfo", existe) +
+             Elemento("identEscritDCTF", identEscritDCTF);
+        for (const auto& x : t.Tomados)
+            r += "<RTom>" + Elemento("cnpjPrestador", x.CnpjPrestador) +
+                 Elemento("vlrTotalBaseRet", Valor(x.BaseRet)) + InfoCRTom(x, "vlrCRTom") +
+                 "</RTom>";
+        for (const auto& x : t.Prestados) {
+            r += "<RPrest>" + Elemento("tpInscTomador", x.TpInscTomador) +
+                 Elemento("nrInscTomador", x.NrInscTomador) +
+                 Elemento("vlrTotalBaseRet", Valor(x.BaseRet)) +
+                 Elemento("vlrTotalRetPrinc", Valor(x.RetPrinc));
+            if (x.RetAdic) r += Elemento("vlrTotalRetAdic", Valor(x.RetAdic));
+            if (x.NRetPrinc) r += Elemento("vlrTotalNRetPrinc", Valor(x.NRetPrinc));
+            if (x.NRetAdic) r += Elemento("vlrTotalNRetAdic", Valor(x.NRetAdic));
+            r += "</RPrest>";
+        }
+        r += "</infoTotalContrib>";
+    }
+    return r + "</evtTotalContrib></Reinf>";
+}
+
+std::string XmlR9015(const TEventoAnalisado& e, const TDadosRetorno& d, const std::string& fechRet,
+                     int eventos, const std::string& identEscritDCTF) {
+    std::string r =
+        std::string(kDeclaracao) + "<Reinf xmlns=\"" + kNsReinf + "evtRetCons/" + kVersaoRetorno2 +
+        "\"><evtRetCons id=\"" + d.Id + "\"><ideEvento>" + Elemento("perApur", e.PerApur) +
+        "</ideEvento>" + IdeContri(d.Contribuinte) + IdeStatus(e, false) + "<infoRecEv>" +
+        Elemento("nrRecArqBase", e.Aceito() ? e.Recibo : std::string()) +
+        Elemento("nrProtLote", Limitar(d.Protocolo, 30)) + Elemento("dhRecepcao", d.DhRecepcao) +
+        Elemento("dhProcess", d.DhProcess) + Elemento("tpEv", TpEv(e)) + Elemento("idEv", IdEv(e)) +
+        Elemento("hash", Hash(e)) + Elemento("fechRet", fechRet) + "</infoRecEv>";
+    // The totals per revenue code are not computed (the natRend to revenue code table is
+    // not part of the published schemas); a closing says whether the period has events.
+    if (e.Aceito() && fechRet == "0")
+        r += "<infoCR_CNR>" + Elemento("indExistInfo", eventos > 0 ? "1" : "3") +
+             Elemento("identEscritDCTF", identEscritDCTF) + "</infoCR_CNR>";
+    return r + "</evtRetCons></Reinf>";
 }
 
 std::string XmlR5001(const TEventoAnalisado& e, const TDadosRetorno& d) {
@@ -266,6 +322,25 @@ std::string XmlR5011(const TDadosRetorno& d, const std::string& perApur, const s
         r += "<RTom>" + Elemento("cnpjPrestador", t.CnpjPrestador) +
              Elemento("vlrTotalBaseRet", Valor(t.BaseRet)) + InfoCRTom(t, "VlrCRTom") + "</RTom>";
     return r + "</infoTotalContrib></evtTotalContrib></Reinf>";
+}
+
+std::string XmlRecibosChave(const std::vector<TReciboChave>& recibos) {
+    std::string r = std::string(kDeclaracao) + "<Reinf xmlns=\"" + kNsReinf +
+                    "retornoRecibosChaveEvento/v1_05_01\"><ideStatus>" +
+                    Elemento("cdRetorno", "0") + Elemento("descRetorno", "Sucesso.") +
+                    "</ideStatus>";
+    if (recibos.empty()) return r + "</Reinf>";
+    r += "<retornoEventos>";
+    for (const TReciboChave& e : recibos) {
+        r += "<evento id=\"" + e.IdEvento + "\">" +
+             Elemento("dtHoraRecebimento", e.DhRecepcao) +
+             Elemento("nrProtocolo", Limitar(e.Protocolo, 49)) + Elemento("nrRecibo", e.Recibo) +
+             Elemento("situacaoEvento", e.Situacao) + Elemento("aplicacaoRecepcao", "1");
+        if (!e.IniValid.empty()) r += Elemento("iniValid", e.IniValid);
+        if (!e.FimValid.empty()) r += Elemento("fimValid", e.FimValid);
+        r += "</evento>";
+    }
+    return r + "</retornoEventos></Reinf>";
 }
 
 std::string XmlStatusConsulta(int cdRetorno, const std::string& descricao,

@@ -24,6 +24,7 @@ const char* const kCaminhosRecepcao1[] = {"/WsREINF/RecepcaoLoteReinf.svc",
 const char* const kCaminhosConsulta1[] = {"/WsREINFConsultas/ConsultasReinf.svc",
                                           "/WsREINF/ConsultasReinf.svc", "/ConsultasReinf.svc"};
 const char* const kPrefixoConsulta2 = "/consulta/lotes/";
+const char* const kPrefixoRecibos2 = "/consulta/reciboevento/";
 
 // The handshake lets any certificate (or none) through; each request is then answered
 // 496 or 495 as the tax authority does, so the client reads an HTTP status rather than
@@ -136,6 +137,9 @@ struct TServidorSandbox::TImpl {
         } else if (p.rfind(kPrefixoConsulta2, 0) == 0) {
             if (get)
                 return Processador->ConsultarLote2(p.substr(std::strlen(kPrefixoConsulta2)), quem);
+        } else if (p.rfind(kPrefixoRecibos2, 0) == 0) {
+            if (get)
+                return Processador->ConsultarRecibos2(p.substr(std::strlen(kPrefixoRecibos2)), quem);
         } else if (Entre(p, kCaminhosRecepcao1, std::size(kCaminhosRecepcao1))) {
             if (post)
                 return Processador->Soap(true, req.get_header_value("SOAPAction"), tipo, req.body,

@@ -47,6 +47,10 @@ bool TNvReinf::ConsultarProtocolo(const std::string& protocolo) {
     return FWebServices->ConsultarLote(protocolo);
 }
 
+bool TNvReinf::ConsultarReciboEvento() {
+    return FWebServices->ConsultarRecibo();
+}
+
 void TNvReinf::DefinirTabelaServicos(const std::string& arquivo) {
     if (!arquivo.empty()) {
         std::error_code ec;

@@ -72,6 +72,10 @@ class TNvReinf : public TNvDFe {
     // Consults the lot of `protocolo`; the answer is read into the Consultar call's
     // return objects. Failures raise.
     bool ConsultarProtocolo(const std::string& protocolo);
+    // Consults the receipts of the events of one key, as WebServices().
+    // ConsultarReciboEvento() was filled (kind, code, period, establishment, party).
+    // Failures raise.
+    bool ConsultarReciboEvento();
     TWebServices& WebServices() { return *FWebServices; }
 
     // Address of a service for the configured environment and the layout number

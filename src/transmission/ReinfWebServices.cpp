@@ -406,7 +406,7 @@ std::string TEnvioLote::MensagemErro(const std::exception&) {
 
 TConsultar::TConsultar(TNvReinf& reinf)
     : TReinfWebService(reinf, TSituacaoReinf::srConsultando),
-      FRetEnvioLote(std::make_unique<TRetEnvioLote>()),
+      FRetEnvioLote(std::make_shared<TRetEnvioLote>()),
       FRetConsulta(std::make_unique<TRetConsulta_R5011>()),
       FRetConsulta_R9011(std::make_unique<TRetConsulta_R9011>()),
       FRetConsulta_R9015(std::make_unique<TRetConsulta_R9015>()) {
@@ -431,7 +431,7 @@ void TConsultar::Limpar() {
     FTipoServico = kServicoConsulta;
     SufixoEnvio = "ped-sit";
     SufixoResposta = "sit";
-    FRetEnvioLote = std::make_unique<TRetEnvioLote>();
+    FRetEnvioLote = std::make_shared<TRetEnvioLote>();
     FRetConsulta = std::make_unique<TRetConsulta_R5011>();
     FRetConsulta_R9011 = std::make_unique<TRetConsulta_R9011>();
     FRetConsulta_R9015 = std::make_unique<TRetConsulta_R9015>();
@@ -682,6 +682,10 @@ bool TWebServices::EnviarLote() {
         primeiro += maximo;
     } while (primeiro < envio.Lote().Count());
     return true;
+}
+
+bool TWebServices::ConsultarRecibo() {
+    return Executar(*FConsultarReciboEvento);
 }
 
 bool TWebServices::ConsultarLote(const std::string& protocolo) {

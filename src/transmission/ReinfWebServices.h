@@ -125,6 +125,7 @@ class TConsultar : public TReinfWebService {
     std::string Protocolo;
 
     TRetEnvioLote& RetEnvioLote() { return *FRetEnvioLote; }
+    std::shared_ptr<TRetEnvioLote> RetEnvioLotePartilhado() const { return FRetEnvioLote; }
     // Layouts up to 1_05_01 only; raises for the 2.x layouts.
     TRetConsulta_R5011& RetConsulta();
     TRetConsulta_R9011& RetConsulta_R9011() { return *FRetConsulta_R9011; }
@@ -146,7 +147,7 @@ class TConsultar : public TReinfWebService {
     std::string Operacao() const;
     bool InformacoesConsolidadas() const;
 
-    std::unique_ptr<TRetEnvioLote> FRetEnvioLote;
+    std::shared_ptr<TRetEnvioLote> FRetEnvioLote;
     std::unique_ptr<TRetConsulta_R5011> FRetConsulta;
     std::unique_ptr<TRetConsulta_R9011> FRetConsulta_R9011;
     std::unique_ptr<TRetConsulta_R9015> FRetConsulta_R9015;
@@ -227,6 +228,9 @@ class TWebServices {
     bool EnviarLote();
     // Consults the lot of `protocolo`; a failure raises. Result true.
     bool ConsultarLote(const std::string& protocolo);
+    // Runs the receipt consultation with the parameters its caller set (the call is not
+    // cleared here, so that they stay); a failure raises. Result true.
+    bool ConsultarRecibo();
 
     const std::vector<TResultadoLote>& Lotes() const { return FLotes; }
 

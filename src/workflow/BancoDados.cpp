@@ -227,6 +227,10 @@ bool TBancoDados::Conectar(const TArgumentosERP& a) {
     FSenha = a.Senha;
 
     const TMotorBanco motor = MotorDoProtocolo(a.Protocolo);
+    FIdentidade = a.Protocolo + "://" + a.Host + ":" + std::to_string(a.Porta) + "/" +
+                  (motor == TMotorBanco::mbSQLite
+                       ? QFileInfo(QString::fromStdString(a.Banco)).absoluteFilePath().toStdString()
+                       : a.Banco);
     if (motor == TMotorBanco::mbDesconhecido) {
         return Falhar("Protocolo de banco de dados desconhecido: \"" + a.Protocolo +
                       "\" (use sqlite, postgresql, odbc ou oracle).");

@@ -75,6 +75,10 @@ class TBancoDados {
     void Desconectar();
     bool Conectado() const;
     TMotorBanco Motor() const { return FMotor; }
+    // Which database the connection names (protocol, host, port, database; never the
+    // user or the password), so that what is kept about it locally is not applied to
+    // another one.
+    const std::string& Identidade() const { return FIdentidade; }
     // The date format of the command line; dates go to the database as text in it.
     const std::string& FormatoDataSQL() const { return FFormatoDataSQL; }
     void SetFormatoDataSQL(const std::string& formato) { FFormatoDataSQL = formato; }
@@ -115,6 +119,7 @@ class TBancoDados {
     QSqlDatabase FDb;
     TMotorBanco FMotor = TMotorBanco::mbDesconhecido;
     std::string FFormatoDataSQL;
+    std::string FIdentidade;
     std::string FSenha;
     std::string FUltimoErro;
     int FNivel = 0;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "frame/ConfiguracoesReinf.h"
+#include "frame/Instalacao.h"
 #include "workflow/ArquivoIni.h"
 #include "workflow/ProtecaoSegredo.h"
 
@@ -71,8 +72,16 @@ uint32_t Milissegundos(const std::string& texto, const char* chave) {
 TConfiguracoesPrograma::TConfiguracoesPrograma(std::string pastaPrograma)
     : FPastaPrograma(Aparado(pastaPrograma.empty() ? PathPrograma() : pastaPrograma)) {
     if (FPastaPrograma.empty() || FPastaPrograma.back() != '/') FPastaPrograma += '/';
-    Geral.PathSalvar = FPastaPrograma + "Logs";
-    Geral.PathSchemas = FPastaPrograma + "Schemas/Reinf";
+    const std::string dados = PastaDadosInstalacao(FPastaPrograma);
+    if (dados.empty()) {
+        Geral.PathSalvar = FPastaPrograma + "Logs";
+        Geral.PathSchemas = FPastaPrograma + "Schemas/Reinf";
+    } else {
+        // An installed program's folder belongs to the system: what it writes goes to
+        // the user's folder, and the schemas are the ones installed with it.
+        Geral.PathSalvar = PastaConfiguracaoUsuario() + "/Logs";
+        Geral.PathSchemas = dados + "Schemas";
+    }
 }
 
 TConfiguracoesPrograma::~TConfiguracoesPrograma() {
@@ -146,6 +155,8 @@ bool TConfiguracoesPrograma::Ler(const std::string& caminho) {
     w.SSLType = ini.LerInteiro(kWebService, "SSLType", w.SSLType);
     w.ArquivoServicos = ini.LerTexto(kWebService, "ArquivoServicos", w.ArquivoServicos);
     w.CAServidor = ini.LerTexto(kWebService, "CAServidor", w.CAServidor);
+    w.IntervaloConsulta = ini.LerInteiro(kWebService, "IntervaloConsulta", w.IntervaloConsulta);
+    w.TentativasConsulta = ini.LerInteiro(kWebService, "TentativasConsulta", w.TentativasConsulta);
 
     auto& p = Proxy;
     p.Host = ini.LerTexto(kProxy, "Host", p.Host);
@@ -214,6 +225,8 @@ void TConfiguracoesPrograma::Gravar(const std::string& caminho) const {
     ini.EscreverInteiro(kWebService, "SSLType", w.SSLType);
     ini.EscreverTexto(kWebService, "ArquivoServicos", w.ArquivoServicos);
     ini.EscreverTexto(kWebService, "CAServidor", w.CAServidor);
+    ini.EscreverInteiro(kWebService, "IntervaloConsulta", w.IntervaloConsulta);
+    ini.EscreverInteiro(kWebService, "TentativasConsulta", w.TentativasConsulta);
 
     const auto& p = Proxy;
     ini.EscreverTexto(kProxy, "Host", p.Host);
@@ -370,7 +383,10 @@ std::string TConfiguracoesPrograma::CaminhoPadraoPara(const std::string& executa
     fs::path exe(executavel);
     fs::path pasta = exe.parent_path();
     const std::string nome = exe.stem().string().empty() ? "reinf" : exe.stem().string();
-    if (!pasta.empty() && ::access(pasta.c_str(), W_OK) == 0)
+    // Beside the executable, unless its folder is not the user's to write: not writable,
+    // or the bin folder of an installation (also when root runs it).
+    if (!pasta.empty() && PastaDadosInstalacao(pasta.string()).empty() &&
+        ::access(pasta.c_str(), W_OK) == 0)
         return (pasta / (nome + ".ini")).string();
     return PastaConfiguracaoUsuario() + "/" + nome + ".ini";
 }

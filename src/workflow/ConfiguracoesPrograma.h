@@ -9,6 +9,7 @@
 
 #include "frame/Configuracoes.h"
 #include "frame/NvDFe.h"
+#include "transmission/AcompanhamentoLote.h"
 #include "transmission/NvReinf.h"
 
 namespace nv {
@@ -32,8 +33,10 @@ class TConfiguracoesPrograma {
         int VersaoDF = 0;      // TVersaoReinf
         bool Salvar = true;
         bool RetirarAcentos = true;
-        std::string PathSalvar;   // default: program folder + "Logs"
-        std::string PathSchemas;  // default: program folder + "Schemas/Reinf"
+        // Defaults: program folder + "Logs" and + "Schemas/Reinf"; for an installed
+        // program, the user's settings folder + "/Logs" and the installed schemas.
+        std::string PathSalvar;
+        std::string PathSchemas;
     };
     struct TWebService {
         std::string UF = "SP";
@@ -52,6 +55,12 @@ class TConfiguracoesPrograma {
         // a test or private stand-in of the services; empty is the real service.
         std::string ArquivoServicos;
         std::string CAServidor;
+        // Not on the panel: seconds between consultations of a lot still in processing
+        // (never below the service's minimum) and how many consultations before the lot
+        // is left pending for later.
+        int IntervaloConsulta = kIntervaloPadraoConsultaLote;
+        int TentativasConsulta = kTentativasPadraoConsultaLote;
+        TOpcoesConsultaLote OpcoesConsulta() const { return {IntervaloConsulta, TentativasConsulta}; }
     };
     struct TProxy {
         std::string Host;
@@ -81,7 +90,8 @@ class TConfiguracoesPrograma {
     };
 
     // Defaults; the two folder defaults hang from `pastaPrograma` (the executable's
-    // folder when empty).
+    // folder when empty) or, when that is the bin folder of an installation, from the
+    // installation and the user's settings folder.
     explicit TConfiguracoesPrograma(std::string pastaPrograma = "");
     ~TConfiguracoesPrograma();
     TConfiguracoesPrograma(const TConfiguracoesPrograma&) = default;
@@ -125,7 +135,8 @@ class TConfiguracoesPrograma {
     void Aplicar(TNvReinf& componente, const std::string& cnpjContribuinte);
 
     // The settings file: the executable's path with the extension ".ini" when its
-    // folder is writable, else the user's settings folder + "/" + name + ".ini".
+    // folder is writable, else (and always for an installed program) the user's
+    // settings folder + "/" + name + ".ini".
     static std::string CaminhoPadrao();
     static std::string CaminhoPadraoPara(const std::string& executavel);
 

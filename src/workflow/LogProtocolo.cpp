@@ -2,6 +2,8 @@
 
 #include <QSqlRecord>
 
+#include <set>
+
 namespace nv {
 
 namespace {
@@ -32,11 +34,38 @@ std::string CodigoEventoDoTitulo(const std::string& titulo) {
     return CopiaTexto(titulo, 1, 6);
 }
 
+namespace {
+
+// "MM/YYYY" at the start of the text.
+bool ComecaComPeriodo(const std::string& t) {
+    if (t.size() < 7 || t[2] != '/') return false;
+    for (int i : {0, 1, 3, 4, 5, 6})
+        if (t[static_cast<std::size_t>(i)] < '0' || t[static_cast<std::size_t>(i)] > '9')
+            return false;
+    return true;
+}
+
+// Kinds whose key is the period followed by the party of the event.
+bool ChaveComParte(const std::string& codigo) {
+    return codigo == "R-2010" || codigo == "R-4010" || codigo == "R-4020";
+}
+
+// Newest first: by the sortable stamp the program writes ("yyyymmdd hh:nn:ss"; a date
+// kept as text in a "dd/mm/yyyy" format does not sort), then, for rows written by other
+// programs without a stamp, by date and time; rows without them last on every engine.
+const char* const kMaisNovoPrimeiro =
+    " ORDER BY CASE WHEN PR_SEQ IS NULL THEN 1 ELSE 0 END, PR_SEQ DESC, "
+    "CASE WHEN PR_DAT IS NULL THEN 1 ELSE 0 END, PR_DAT DESC, "
+    "CASE WHEN PR_HOR IS NULL THEN 1 ELSE 0 END, PR_HOR DESC";
+
+}  // namespace
+
 std::string ChaveProtocolo(const std::string& codigoEvento, const std::string& chave) {
     const std::string c = CodigoEventoDoTitulo(codigoEvento);
-    if (c == "R-2099" || c == "R-4010" || c == "R-4020" || c == "R-4099") {
-        return CopiaTexto(chave, 1, 2) + CopiaTexto(chave, 4, 4);
-    }
+    if (c == "R-2099" || c == "R-4099") return CopiaTexto(chave, 1, 2) + CopiaTexto(chave, 4, 4);
+    // A key logged before the party was part of it (the period alone) keeps its form.
+    if (ChaveComParte(c) && ComecaComPeriodo(chave))
+        return chave.substr(0, 2) + chave.substr(3, 4) + chave.substr(7);
     if (c == "R-2060") return CopiaTexto(chave, 1, 3) + CopiaTexto(chave, 6, 2);
     return chave;
 }
@@ -50,38 +79,150 @@ std::string ProtocoloDoRetorno(const TRetEnvioLote& r) {
     return r.dadosRecepcaoLote.protocoloEnvio;
 }
 
+void MomentoDaLinha(TLinhaProtocolo& l, const TDataHora& m, const std::string& formato) {
+    l.Hora = DoisDigitos(m.hora) + ":" + DoisDigitos(m.minuto) + ":" + DoisDigitos(m.segundo);
+    l.Seq = std::to_string(m.ano) + DoisDigitos(m.mes) + DoisDigitos(m.dia) + " " + l.Hora;
+    l.Data = FormatarDataSQL(m, formato);
+}
+
+void InserirLinhaProtocolo(TBancoDados& banco, const TLinhaProtocolo& l) {
+    TTransacao t(banco);
+    // By position: the ERP names the columns at positions 6, 8 and 9.
+    banco.Executar(
+        QStringLiteral("INSERT INTO CTBREINF_PROTOCOL VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {Valor(l.Empresa), Valor(l.Registro), Valor(l.Chave), Valor(l.Data), Valor(l.Hora),
+         Valor(l.Seq), TextoOuNulo(l.Protocolo), Valor(l.Situacao), TextoOuNulo(l.Recibo)});
+    t.Confirmar();
+}
+
 bool GravarProtocolo(TBancoDados& banco, const std::string& codEmpresa, const std::string& titulo,
                      const std::string& chave, const std::string& protocolo, const TDataHora& m) {
-    const std::string codigo = CodigoEventoDoTitulo(titulo);
-    const std::string hora =
-        DoisDigitos(m.hora) + ":" + DoisDigitos(m.minuto) + ":" + DoisDigitos(m.segundo);
-    const std::string seq =
-        std::to_string(m.ano) + DoisDigitos(m.mes) + DoisDigitos(m.dia) + " " + hora;
+    TLinhaProtocolo l;
+    l.Empresa = codEmpresa;
+    l.Registro = CodigoEventoDoTitulo(titulo);
+    l.Chave = ChaveProtocolo(l.Registro, chave);
+    l.Protocolo = protocolo;
+    MomentoDaLinha(l, m, banco.FormatoDataSQL());
     try {
-        TTransacao t(banco);
-        // By position: the ERP names the columns at positions 6, 8 and 9.
-        banco.Executar(
-            QStringLiteral("INSERT INTO CTBREINF_PROTOCOL VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {Valor(codEmpresa), Valor(codigo), Valor(ChaveProtocolo(codigo, chave)),
-             Valor(FormatarDataSQL(m, banco.FormatoDataSQL())), Valor(hora), Valor(seq),
-             TextoOuNulo(protocolo), Valor("0"), TextoOuNulo("")});
-        t.Confirmar();
+        InserirLinhaProtocolo(banco, l);
         return true;
     } catch (const EBancoDados&) {
         return false;
     }
 }
 
+int GravarResultadoProtocolo(TBancoDados& banco, const TLinhaProtocolo& l) {
+    TTransacao t(banco);
+    const int n = banco.Executar(
+        QStringLiteral("UPDATE CTBREINF_PROTOCOL SET PR_SIT = ?, PR_RECIBO = ? WHERE PR_EMP = ? "
+                       "AND PR_REG = ? AND PR_COD = ? AND PR_PROTOCOL = ? AND PR_SEQ = ?"),
+        {Valor(l.Situacao), TextoOuNulo(l.Recibo), Valor(l.Empresa), Valor(l.Registro),
+         Valor(l.Chave), Valor(l.Protocolo), Valor(l.Seq)});
+    t.Confirmar();
+    return n;
+}
+
+int MarcarReciboExcluido(TBancoDados& banco, const std::string& codEmpresa,
+                         const std::string& recibo) {
+    if (recibo.empty()) return 0;
+    TTransacao t(banco);
+    const int n = banco.Executar(
+        QStringLiteral("UPDATE CTBREINF_PROTOCOL SET PR_SIT = ? WHERE PR_EMP = ? AND PR_RECIBO = ?"),
+        {Valor(kSituacaoExcluido), Valor(codEmpresa), Valor(recibo)});
+    t.Confirmar();
+    return n;
+}
+
+std::string ReciboAtual(TBancoDados& banco, const std::string& codEmpresa,
+                        const std::string& codigoEvento, const std::string& chave) {
+    const std::string codigo = CodigoEventoDoTitulo(codigoEvento);
+    // No comparison with '' (Oracle keeps it as NULL, and the comparison drops every row):
+    // empty receipts are skipped here.
+    QSqlQuery q = banco.Abrir(
+        QStringLiteral("SELECT PR_RECIBO, PR_SIT FROM CTBREINF_PROTOCOL WHERE PR_EMP = ? AND "
+                       "PR_REG = ? AND PR_COD = ? AND PR_RECIBO IS NOT NULL") +
+            QLatin1String(kMaisNovoPrimeiro),
+        Valores({codEmpresa, codigo, ChaveProtocolo(codigo, chave)}));
+    std::string recibo;
+    while (q.next()) {
+        if (TBancoDados::Campo(q, "PR_SIT") == kSituacaoExcluido) continue;
+        recibo = AparaTexto(TBancoDados::Campo(q, "PR_RECIBO"));
+        if (!recibo.empty()) break;
+    }
+    q.finish();
+    return recibo;
+}
+
+std::vector<TReciboRegistrado> RecibosDoPeriodo(TBancoDados& banco, const std::string& codEmpresa,
+                                                const std::string& codigoEvento,
+                                                const std::string& periodo) {
+    const std::string codigo = CodigoEventoDoTitulo(codigoEvento);
+    const std::string base = ChaveProtocolo(codigo, periodo);
+    const bool porParte = ChaveComParte(codigo);
+    QSqlQuery q = banco.Abrir(
+        QStringLiteral("SELECT PR_COD, PR_DAT, PR_HOR, PR_RECIBO, PR_SIT FROM CTBREINF_PROTOCOL "
+                       "WHERE PR_EMP = ? AND PR_REG = ? AND PR_COD ") +
+            (porParte ? QStringLiteral("LIKE ?") : QStringLiteral("= ?")) +
+            QStringLiteral(" AND PR_RECIBO IS NOT NULL") + QLatin1String(kMaisNovoPrimeiro),
+        Valores({codEmpresa, codigo, porParte ? base + "%" : base}));
+    std::vector<TReciboRegistrado> r;
+    std::set<std::string> chaves;
+    while (q.next()) {
+        const std::string chave = TBancoDados::Campo(q, "PR_COD");
+        const std::string recibo = AparaTexto(TBancoDados::Campo(q, "PR_RECIBO"));
+        if (recibo.empty() || chaves.count(chave)) continue;
+        // The newest row with a receipt speaks for its key: when it was removed, the key
+        // has no receipt in force.
+        chaves.insert(chave);
+        if (TBancoDados::Campo(q, "PR_SIT") == kSituacaoExcluido) continue;
+        r.push_back(TReciboRegistrado{
+            recibo, chave,
+            DataDoLog(q.value(q.record().indexOf(QStringLiteral("PR_DAT"))),
+                      banco.FormatoDataSQL()) +
+                " " + TBancoDados::Campo(q, "PR_HOR")});
+    }
+    q.finish();
+    return r;
+}
+
+std::string TextoSituacao(const std::string& situacao) {
+    if (situacao == kSituacaoAceito) return "Aceito";
+    if (situacao == kSituacaoRecusado) return "Recusado";
+    if (situacao == kSituacaoExcluido) return "Excluído";
+    if (situacao == kSituacaoEnviado) return "Aguardando resultado";
+    return situacao;
+}
+
+std::vector<TLinhaRegistrada> LinhasDoLog(TBancoDados& banco, const std::string& codEmpresa,
+                                          const std::string& codigoEvento, const TDataHora& desde) {
+    TLinhaProtocolo inicio;
+    MomentoDaLinha(inicio, TDataHora::Data(desde.ano, desde.mes, desde.dia), banco.FormatoDataSQL());
+    QSqlQuery q = banco.Abrir(
+        QStringLiteral("SELECT PR_COD, PR_DAT, PR_HOR, PR_PROTOCOL, PR_SIT, PR_RECIBO FROM "
+                       "CTBREINF_PROTOCOL WHERE PR_EMP = ? AND PR_REG = ? AND PR_SEQ >= ?") +
+            QLatin1String(kMaisNovoPrimeiro),
+        Valores({codEmpresa, CodigoEventoDoTitulo(codigoEvento), inicio.Seq}));
+    std::vector<TLinhaRegistrada> r;
+    while (q.next()) {
+        r.push_back(TLinhaRegistrada{
+            TBancoDados::Campo(q, "PR_COD"),
+            DataDoLog(q.value(q.record().indexOf(QStringLiteral("PR_DAT"))),
+                      banco.FormatoDataSQL()) +
+                " " + TBancoDados::Campo(q, "PR_HOR"),
+            TBancoDados::Campo(q, "PR_PROTOCOL"), TBancoDados::Campo(q, "PR_SIT"),
+            TBancoDados::Campo(q, "PR_RECIBO")});
+    }
+    q.finish();
+    return r;
+}
+
 TColunasProtocolo UltimoProtocolo(TBancoDados& banco, const std::string& codEmpresa,
                                   const std::string& titulo, const std::string& chave) {
     const std::string codigo = CodigoEventoDoTitulo(titulo);
-    // Newest first; rows without a date or time (not written by this program) last on
-    // every engine.
     QSqlQuery q = banco.Abrir(
         QStringLiteral("SELECT PR_EMP, PR_SEQ, PR_DAT, PR_HOR, PR_PROTOCOL, PR_RECIBO "
-                       "FROM CTBREINF_PROTOCOL WHERE PR_EMP = ? AND PR_REG = ? AND PR_COD = ? "
-                       "ORDER BY CASE WHEN PR_DAT IS NULL THEN 1 ELSE 0 END, PR_DAT DESC, "
-                       "CASE WHEN PR_HOR IS NULL THEN 1 ELSE 0 END, PR_HOR DESC, PR_SEQ DESC"),
+                       "FROM CTBREINF_PROTOCOL WHERE PR_EMP = ? AND PR_REG = ? AND PR_COD = ?") +
+            QLatin1String(kMaisNovoPrimeiro),
         Valores({codEmpresa, codigo, ChaveProtocolo(codigo, chave)}));
     TColunasProtocolo c;
     if (q.next() && !TBancoDados::Campo(q, "PR_EMP").empty()) {

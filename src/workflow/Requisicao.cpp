@@ -1,8 +1,11 @@
 #include "workflow/Requisicao.h"
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "transmission/NvReinf.h"
+#include "workflow/TelaCPRB.h"
 
 namespace nv {
 
@@ -83,7 +86,7 @@ const std::vector<TControlesEvento>& ControlesPorEvento() {
         {TTipoEventoReinf::teR2098, {"reabre0", "reabre00"}},
         {TTipoEventoReinf::teR2099, {"fecha0", "fecha00", "inf_a1", "inf_a2", "inf_b1", "inf_b2"}},
         {TTipoEventoReinf::teR9000,
-         {"exc0", "exc00", "edRecibo", "lblRecibo", "cbEvento", "lblEvento"}},
+         {"exc0", "exc00", "edRecibo", "lblRecibo", "btRecibos", "cbEvento", "lblEvento"}},
         {TTipoEventoReinf::teR4010, {"comp_4010a", "comp_4010", "bt_4010"}},
         {TTipoEventoReinf::teR4020, {"comp_4020a", "comp_4020", "bt_4020"}},
         {TTipoEventoReinf::teR4099, {"comp_4099a", "comp_4099", "acao_4099"}},
@@ -215,7 +218,10 @@ std::optional<TFalhaRequisicao> VerificarEventoEPeriodo(const TEntradasRequisica
         case TTipoEventoReinf::teR2010:
             return periodo(e.comp00, "comp00");
         case TTipoEventoReinf::teR2060:
-            return periodo(e.cprb00, "cprb00");
+            if (auto f = periodo(e.cprb00, "cprb00")) return f;
+            if (!PeriodoCPRBValido(e.cprb00))
+                return TFalhaRequisicao{std::string(kMsgPeriodoInvalido), "cprb00"};
+            return std::nullopt;
         case TTipoEventoReinf::teR2098:
             return periodo(e.reabre00, "reabre00");
         case TTipoEventoReinf::teR2099:
@@ -286,6 +292,11 @@ int TGradePrevia::LinhasPreenchidas() const {
     return n;
 }
 
+bool ITelaRequisicao::AguardarConsulta(int segundos, int, const std::string&) {
+    std::this_thread::sleep_for(std::chrono::seconds(segundos));
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Request
 
@@ -293,12 +304,26 @@ TRequisicao::TRequisicao(TNvReinf& reinf, IServicosRequisicao& servicos, ITelaRe
                          TEstadoJanela& estado, TEntradasRequisicao& entradas)
     : Estado(estado), Entradas(entradas), FReinf(reinf), FServicos(servicos), FTela(tela) {}
 
-int TRequisicao::AdicionarLinha(const std::string& chave, const std::string& descricao) {
+std::string TRequisicao::ChaveDoLog(const std::string& chave, const std::string& parte) const {
+    if (!FEventoPrevia) return chave;
+    switch (*FEventoPrevia) {
+        case TTipoEventoReinf::teR2010:
+            return Entradas.comp00 + (parte.empty() ? chave : parte);
+        case TTipoEventoReinf::teR4010:
+        case TTipoEventoReinf::teR4020:
+            return chave + parte;
+        default:
+            return chave;
+    }
+}
+
+int TRequisicao::AdicionarLinha(const std::string& chave, const std::string& descricao,
+                                const std::string& parte) {
     const int linha = FGrade.ProximaLinhaLivre();
     FGrade.SetCelula(linha, TGradePrevia::kChave, chave);
     FGrade.SetCelula(linha, TGradePrevia::kDescricao, descricao);
     const std::string registro = FTitulo.substr(0, 6);
-    if (auto p = FServicos.UltimoProtocolo(Estado.CodEmpresa(), registro, chave)) {
+    if (auto p = FServicos.UltimoProtocolo(Estado.CodEmpresa(), registro, ChaveDoLog(chave, parte))) {
         FGrade.SetCelula(linha, TGradePrevia::kProtocolo, p->Protocolo);
         FGrade.SetCelula(linha, TGradePrevia::kData, p->Data);
         FGrade.SetCelula(linha, TGradePrevia::kRecibo, p->Recibo);
@@ -330,6 +355,7 @@ bool TRequisicao::Gerar(std::string_view modo) {
             // The R-2060 screen has its own grid and totals; it sends through
             // ProcessarLinha with row 0.
             FTitulo = TituloDoEvento(tipo);
+            if (TTelaCPRB* tela = FServicos.TelaCPRB()) tela->Abrir(Entradas.cprb00);
             FPainelAberto = true;
             FTela.PreviaAlterada();
             FTela.MostrarTelaCPRB();
@@ -364,6 +390,7 @@ void TRequisicao::PrepararPrevia() {
     FEnviarAgoraHabilitado = false;
     FResposta.clear();
     FEventoPrevia.reset();
+    if (TTelaCPRB* tela = FServicos.TelaCPRB()) tela->Limpar();
     FTela.PreviaAlterada();
 }
 
@@ -398,12 +425,12 @@ void TRequisicao::MontarLinhas(TTipoEventoReinf tipo) {
         case TTipoEventoReinf::teR4010:
             for (const auto& [cpf, nome] :
                  FServicos.Pagamentos4010(Estado.CodEmpresa(), e.comp_4010))
-                AdicionarLinha(e.comp_4010, cpf + " " + nome);
+                AdicionarLinha(e.comp_4010, cpf + " " + nome, cpf);
             break;
         case TTipoEventoReinf::teR4020:
             for (const auto& [cnpj, nome] :
                  FServicos.Pagamentos4020(Estado.CodEmpresa(), e.comp_4020))
-                AdicionarLinha(e.comp_4020, cnpj + " " + nome);
+                AdicionarLinha(e.comp_4020, cnpj + " " + nome, cnpj);
             break;
         case TTipoEventoReinf::teR4099: {
             std::string descricao = e.comp_4099;
@@ -423,8 +450,26 @@ void TRequisicao::EnviarAgora() {
     const TTipoEventoReinf tipo = *FEventoPrevia;
     FLinhasEnviadas.clear();
     FLinhasComFalha.clear();
+    FLinhasRecusadas.clear();
     FGeracoes = 0;
 
+    try {
+        PercorrerLinhas(tipo);
+    } catch (...) {
+        // The lots already sent are followed all the same: their results are the company's
+        // to see, and failing that they stay pending. The first error is the one shown.
+        if (Estado.ModoExecucao == kModoEnviar) {
+            try {
+                FServicos.AcompanharLotes(FTela);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    Finalizar();
+}
+
+void TRequisicao::PercorrerLinhas(TTipoEventoReinf tipo) {
     std::string fornecedorAnterior;
     bool periodoGerado = false;
     for (int linha = 1; linha < FGrade.RowCount(); ++linha) {
@@ -434,6 +479,7 @@ void TRequisicao::EnviarAgora() {
         FTela.LinhaCorrente(linha);
         FTela.ProcessarMensagens();
         Estado.LinhaAtual = linha;
+        Estado.ChaveAtual = chave;
 
         if (tipo == TTipoEventoReinf::teR2010) {
             // One event covers every invoice of the supplier, listed one after another.
@@ -444,9 +490,13 @@ void TRequisicao::EnviarAgora() {
             if (periodoGerado) continue;
             periodoGerado = true;
         }
-        ProcessarLinha(tipo, linha, chave);
+        try {
+            ProcessarLinha(tipo, linha, chave);
+        } catch (const ELinhaRecusada& recusa) {
+            FLinhasRecusadas.push_back(linha);
+            FTela.Mensagem(recusa.what());
+        }
     }
-    Finalizar();
 }
 
 void TRequisicao::ProcessarLinha(TTipoEventoReinf tipo, int linha, const std::string& chave) {
@@ -458,12 +508,29 @@ void TRequisicao::ProcessarLinha(TTipoEventoReinf tipo, int linha, const std::st
     }
     FReinf.Eventos().Limpar();
     FServicos.PreencherEventos(tipo);
+    const bool enviar = Estado.ModoExecucao == kModoEnviar;
+    if (enviar) FServicos.PrepararRetificacao(FTitulo, linha, chave, FTela);
     FReinf.ProcessarEventos();
     ++FGeracoes;
     FTela.LinhaGerada(linha);
 
-    if (Estado.ModoExecucao != kModoEnviar) return;
-    if (!FServicos.TransmitirLote()) {
+    if (!enviar) return;
+    auto registrar = [&] {
+        for (const std::string& aviso : FServicos.GravarProtocolo(linha, FTitulo, chave))
+            FTela.Aviso(aviso);
+    };
+    bool respondido = false;
+    try {
+        respondido = FServicos.TransmitirLote();
+    } catch (...) {
+        // A later lot of the send failed: the lots the service took before it keep their
+        // protocols in the log.
+        registrar();
+        throw;
+    }
+    // The protocols go to the log before they are shown.
+    registrar();
+    if (!respondido) {
         FLinhasComFalha.push_back(linha);
         FTela.Mensagem(std::string(kMsgFalhaEnvio));
         return;
@@ -475,12 +542,12 @@ void TRequisicao::ProcessarLinha(TTipoEventoReinf tipo, int linha, const std::st
         FTela.Mensagem(std::string(kMsgFalhaEnvio));
         return;
     }
-    FServicos.GravarProtocolo(linha, FTitulo, chave);
     FLinhasEnviadas.push_back(linha);
     FTela.LinhaEnviada(linha);
 }
 
 void TRequisicao::Finalizar() {
+    if (Estado.ModoExecucao == kModoEnviar) FServicos.AcompanharLotes(FTela);
     FServicos.CarregarEmpresa();
     FTela.Mensagem(
         std::string(Estado.ModoExecucao == kModoEnviar ? kMsgFimTransmissao : kMsgXmlGerado));

@@ -20,6 +20,7 @@
 namespace nv {
 
 class TNvReinf;
+class TTelaCPRB;
 
 // Run modes: "Gerar XML" and "Gerar e Enviar".
 inline constexpr std::string_view kModoGerar = "GA";
@@ -35,6 +36,9 @@ inline constexpr std::string_view kMsgInformouR2060 =
     "Possui informações sobre a apuração da Contribuição Previdenciária sobre a Receita Bruta?";
 inline constexpr std::string_view kMsgInformeRecibo = "Informe o número do Recibo.";
 inline constexpr std::string_view kMsgInformeCodigoEvento = "Informe o Código do Evento.";
+// R-2060: the period's month names the ledger's column pair, so it must be a real one.
+inline constexpr std::string_view kMsgPeriodoInvalido =
+    "Período de apuração inválido: informe o mês (01 a 12) e o ano com quatro dígitos.";
 inline constexpr std::string_view kMsgFalhaEnvio = "Falha no Envio";
 inline constexpr std::string_view kMsgXmlGerado = "XML Gerado com Sucesso!";
 inline constexpr std::string_view kMsgFimTransmissao = "Fim da transmissão";
@@ -81,6 +85,7 @@ struct TEstadoJanela {
     std::string PlanoContas;   // chart of accounts of R-2060
     std::string ModoExecucao;  // "GA" or "GE"; kept between requests
     int LinhaAtual = 0;        // preview row being sent
+    std::string ChaveAtual;    // its key (column 0): the supplier of an R-2010
 
     const std::string& CodEmpresa() const { return Empresa.CodEmpresa; }
     const std::string& CodFilial() const { return Empresa.CodFilial; }
@@ -181,6 +186,9 @@ class ITelaRequisicao {
     virtual ~ITelaRequisicao() = default;
     // A plain message box.
     virtual void Mensagem(const std::string& texto) {}
+    // Something the user must know although the work went on (a protocol that could not
+    // be written to the log); a warning box. Default: as Mensagem.
+    virtual void Aviso(const std::string& texto) { Mensagem(texto); }
     // The focus to a request control, by name ("fecha00", "inf_a2", ...).
     virtual void Focar(const std::string& controle) {}
     // A confirmation box with Yes and No (question icon); true for Yes. Unanswered: No.
@@ -206,12 +214,26 @@ class ITelaRequisicao {
     virtual void XmlRetorno(const std::string& xml) {}
     // Lines appended to `mmoDados`.
     virtual void AcrescentarDados(const std::vector<std::string>& linhas) {}
+    // The lot `protocolo` is still in processing: waits `segundos` before consultation
+    // number `proxima`, showing it (the window with a cancel button). False when the user
+    // cancels; the lot then stays pending. Default: sleeps.
+    virtual bool AguardarConsulta(int segundos, int proxima, const std::string& protocolo);
+    // A processed lot: how many of its events the tax authority accepted and refused.
+    virtual void EventosProcessados(int aceitos, int recusados) {}
 };
 
 // The preview rows of R-2010 (one per invoice) and the totals lines of `resposta`.
 struct TPreviaR2010 {
     std::vector<std::pair<std::string, std::string>> Linhas;  // key (supplier), description
     std::vector<std::string> Totais;
+};
+
+// A gathering refuses the data of one preview row (a supplier whose invoices cannot be
+// sent as they are in the ERP): nothing of that row is generated or sent; the send loop
+// shows the message and goes on with the next row.
+class ELinhaRecusada : public ENvException {
+  public:
+    using ENvException::ENvException;
 };
 
 // What the request needs from the database, the gatherings and the protocol log.
@@ -234,6 +256,8 @@ class IServicosRequisicao {
     virtual TPreviaR2010 PreviaR2010(const TEstadoJanela& estado, const std::string& periodo) {
         return {};
     }
+    // The R-2060 screen `tela4` (its grid, totals and send); none where it is not offered.
+    virtual TTelaCPRB* TelaCPRB() { return nullptr; }
     // The last protocol logged for (company, event code, key); none when there is none.
     virtual std::optional<TProtocoloRegistrado> UltimoProtocolo(const std::string& codEmpresa,
                                                                 const std::string& registro,
@@ -248,14 +272,25 @@ class IServicosRequisicao {
     // lot they refuse (422) or could not take (500) with a readable return and no
     // protocol: shown to the user, but not a send to record.
     virtual bool LoteRecebido() { return true; }
-    // The raw answer of the last lot sent.
+    // The raw answers of the lots of the last send.
     virtual std::string XmlRetornoLote() = 0;
-    // `ExibirRetornoLote`: the lines of the last lot's return for `mmoDados`.
+    // `ExibirRetornoLote`: the lines of the last send's lot returns for `mmoDados`.
     virtual std::vector<std::string> ExibirRetornoLote() = 0;
-    // `GravarProtocolo`: one log row for the send of the preview row `linha` (0 for
-    // R-2060), whose key and title are given.
-    virtual void GravarProtocolo(int linha, const std::string& titulo,
-                                 const std::string& chave) = 0;
+    // `GravarProtocolo`: the log rows of the last send of the preview row `linha` (0 for
+    // R-2060), whose key and title are given: one row per event, with the protocol of the
+    // lot that carried it; the lots the service took (even when a later lot of the same
+    // send failed) are kept to be followed. Returns what could not be recorded, which the
+    // user must be told.
+    virtual std::vector<std::string> GravarProtocolo(int linha, const std::string& titulo,
+                                                     const std::string& chave) = 0;
+    // Before the events of a row are generated for sending: events whose key already has
+    // an accepted receipt in the log are offered as rectifications (asked through `tela`).
+    virtual void PrepararRetificacao(const std::string& titulo, int linha,
+                                     const std::string& chave, ITelaRequisicao& tela) {}
+    // After the sends: the lots of the asynchronous service recorded by GravarProtocolo
+    // are consulted until processed; each event's outcome is shown and its receipt put on
+    // its log row.
+    virtual void AcompanharLotes(ITelaRequisicao& tela) {}
     // `CarregarEmpresa`: the establishment and company data reloaded.
     virtual void CarregarEmpresa() = 0;
 };
@@ -294,8 +329,13 @@ class TRequisicao {
     std::optional<TTipoEventoReinf> EventoDaPrevia() const { return FEventoPrevia; }
 
     // `AdicionarLinha`: the first empty row (or a new one) gets the key, the description
-    // and the protocol columns of the log. Returns the row.
-    int AdicionarLinha(const std::string& chave, const std::string& descricao);
+    // and the protocol columns of the log. `parte` is the party of the row's event where
+    // the log keys events by period and party (R-2010: the supplier code, the row's key
+    // when left empty; R-4010: the CPF; R-4020: the CNPJ). Returns the row.
+    int AdicionarLinha(const std::string& chave, const std::string& descricao,
+                       const std::string& parte = "");
+    // The key under which the log knows the event of a row (see ChaveProtocolo).
+    std::string ChaveDoLog(const std::string& chave, const std::string& parte = "") const;
 
     // Generate step of one row and, in mode "GE", its send, answer and log row (the
     // R-2060 screen uses it with row 0). A send that answers false gives "Falha no Envio"
@@ -308,12 +348,15 @@ class TRequisicao {
     // false ("Falha no Envio").
     const std::vector<int>& LinhasEnviadas() const { return FLinhasEnviadas; }
     const std::vector<int>& LinhasComFalha() const { return FLinhasComFalha; }
+    // Rows whose gathering refused their data (ELinhaRecusada), in the last loop.
+    const std::vector<int>& LinhasRecusadas() const { return FLinhasRecusadas; }
     // Generate steps run by the last loop.
     int GeracoesNoUltimoEnvio() const { return FGeracoes; }
 
   private:
     void PrepararPrevia();
     void MontarLinhas(TTipoEventoReinf tipo);
+    void PercorrerLinhas(TTipoEventoReinf tipo);
 
     TNvReinf& FReinf;
     IServicosRequisicao& FServicos;
@@ -326,7 +369,7 @@ class TRequisicao {
     std::string FEnviarAgoraCaption{kCaptionEnviarAgora};
     bool FPainelAberto = false;
     std::optional<TTipoEventoReinf> FEventoPrevia;
-    std::vector<int> FLinhasEnviadas, FLinhasComFalha;
+    std::vector<int> FLinhasEnviadas, FLinhasComFalha, FLinhasRecusadas;
     int FGeracoes = 0;
 };
 

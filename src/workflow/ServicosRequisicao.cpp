@@ -1,6 +1,11 @@
 #include "workflow/ServicosRequisicao.h"
 
+#include <algorithm>
+
+#include "events/ReinfEventos.h"
+#include "workflow/ExibirConsulta.h"
 #include "workflow/LogProtocolo.h"
+#include "workflow/RegistroEnvios.h"
 
 namespace nv {
 
@@ -13,6 +18,23 @@ std::vector<std::pair<std::string, std::string>> Pares(QSqlQuery& q, const char*
     return r;
 }
 
+// The event identification of the kinds that can be rectified, where the rectification
+// names the receipt it replaces; null for the others.
+TIdeEvento2* IdeEventoRetificavel(TTipoEventoReinf tipo, TReinfEvento& evento) {
+    switch (tipo) {
+        case TTipoEventoReinf::teR2010:
+            return &static_cast<TevtServTom&>(evento).ideEvento;
+        case TTipoEventoReinf::teR2060:
+            return &static_cast<TevtCPRB&>(evento).ideEvento;
+        case TTipoEventoReinf::teR4010:
+            return &static_cast<r4010::TevtRetPF&>(evento).ideEvento;
+        case TTipoEventoReinf::teR4020:
+            return &static_cast<r4020::TevtRetPJ&>(evento).ideEvento;
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
 TServicosRequisicao::TServicosRequisicao(TNvReinf& reinf, TBancoDados& banco, TEstadoJanela& estado,
@@ -20,7 +42,11 @@ TServicosRequisicao::TServicosRequisicao(TNvReinf& reinf, TBancoDados& banco, TE
     : FReinf(reinf),
       FBanco(banco),
       FEstado(estado),
-      FColeta(reinf, banco, estado.Empresa, entradas) {
+      FEntradas(entradas),
+      FColeta(reinf, banco, estado.Empresa, entradas),
+      FColetaR2010(reinf, banco, estado, entradas),
+      FTelaCPRB(reinf, banco, estado, entradas),
+      FColetaPagamentos(reinf, banco, estado.Empresa, entradas) {
     FColeta.OnConfirmarLimpeza = [&tela](const std::string& texto) {
         return tela.Confirmar(texto);
     };
@@ -28,7 +54,14 @@ TServicosRequisicao::TServicosRequisicao(TNvReinf& reinf, TBancoDados& banco, TE
     Rotinas[TTipoEventoReinf::teR2098] = [this] { FColeta.PreencherR2098(); };
     Rotinas[TTipoEventoReinf::teR2099] = [this] { FColeta.PreencherR2099(); };
     Rotinas[TTipoEventoReinf::teR9000] = [this] { FColeta.PreencherR9000(); };
+    Rotinas[TTipoEventoReinf::teR4010] = [this] { FColetaPagamentos.PreencherR4010(); };
+    Rotinas[TTipoEventoReinf::teR4020] = [this] { FColetaPagamentos.PreencherR4020(); };
     Rotinas[TTipoEventoReinf::teR4099] = [this] { FColeta.PreencherR4099(); };
+    Rotinas[TTipoEventoReinf::teR2010] = [this] { FColetaR2010.PreencherR2010(); };
+    Rotinas[TTipoEventoReinf::teR2060] = [this] { FTelaCPRB.PreencherR2060(); };
+    RotinaPreviaR2010 = [this](const TEstadoJanela& e, const std::string& periodo) {
+        return FColetaR2010.Previa(e.CodEmpresa(), periodo);
+    };
 }
 
 void TServicosRequisicao::LerConfiguracoes() {
@@ -85,35 +118,170 @@ bool TServicosRequisicao::TransmitirLote() {
 bool TServicosRequisicao::LoteRecebido() {
     // A 1.x call raises on an HTTP error; its answer always lists the events.
     if (!TLoteEventos::Leiaute2x(FReinf.Configuracoes().Geral().VersaoDF)) return true;
-    return !ProtocoloRecebido().empty();
-}
-
-std::string TServicosRequisicao::ProtocoloRecebido() {
-    // A large batch goes in several lots: the protocol of the last one the tax authority
-    // took, so that a refused lot after it does not hide the ones it holds.
+    // Every lot of the send must have been taken; those that were are logged all the same.
     const auto& lotes = FReinf.WebServices().Lotes();
-    for (auto l = lotes.rbegin(); l != lotes.rend(); ++l)
-        if (!l->Protocolo().empty()) return l->Protocolo();
-    return {};
+    return !lotes.empty() && std::all_of(lotes.begin(), lotes.end(), [](const TResultadoLote& l) {
+        return !l.Protocolo().empty();
+    });
 }
 
 std::string TServicosRequisicao::XmlRetornoLote() {
-    return FReinf.WebServices().EnvioLote().Retorno;
+    const auto& lotes = FReinf.WebServices().Lotes();
+    if (lotes.empty()) return FReinf.WebServices().EnvioLote().Retorno;
+    std::string xml;
+    for (const TResultadoLote& l : lotes) {
+        if (!xml.empty()) xml += "\n\n";
+        xml += l.Retorno;
+    }
+    return xml;
 }
 
 std::vector<std::string> TServicosRequisicao::ExibirRetornoLote() {
-    return nv::ExibirRetornoLote(FReinf.WebServices().EnvioLote().RetEnvioLote());
+    const auto& lotes = FReinf.WebServices().Lotes();
+    if (lotes.empty()) return nv::ExibirRetornoLote(FReinf.WebServices().EnvioLote().RetEnvioLote());
+    std::vector<std::string> linhas;
+    for (const TResultadoLote& l : lotes) {
+        if (!l.RetEnvioLote) continue;
+        std::vector<std::string> d = nv::ExibirRetornoLote(*l.RetEnvioLote);
+        linhas.insert(linhas.end(), d.begin(), d.end());
+    }
+    return linhas;
 }
 
-void TServicosRequisicao::GravarProtocolo(int linha, const std::string& titulo,
-                                          const std::string& chave) {
+std::string TServicosRequisicao::ChaveDoEvento(const std::string& titulo, const std::string& chave,
+                                               TTipoEventoReinf tipo, TReinfEvento& evento) const {
+    const std::string codigo = TipoEventoCodigo(tipo);
+    switch (tipo) {
+        case TTipoEventoReinf::teR2010:
+            return ChaveProtocolo(codigo, FEntradas.comp00 + chave);
+        case TTipoEventoReinf::teR4010:
+            return ChaveProtocolo(
+                codigo, chave + static_cast<r4010::TevtRetPF&>(evento).ideEstab.ideBenef.cpfBenef);
+        case TTipoEventoReinf::teR4020:
+            return ChaveProtocolo(
+                codigo, chave + static_cast<r4020::TevtRetPJ&>(evento).ideEstab.ideBenef.cnpjBenef);
+        default:
+            return ChaveProtocolo(CodigoEventoDoTitulo(titulo), chave);
+    }
+}
+
+std::vector<std::string> TServicosRequisicao::GravarProtocolo(int, const std::string& titulo,
+                                                              const std::string& chave) {
+    TRegistroEnvios registro(FBanco, Pendentes);
     const bool leiaute2x = TLoteEventos::Leiaute2x(FReinf.Configuracoes().Geral().VersaoDF);
-    const std::string protocolo =
-        leiaute2x ? ProtocoloRecebido()
-                  : ProtocoloDoRetorno(FReinf.WebServices().EnvioLote().RetEnvioLote());
-    if (!nv::GravarProtocolo(FBanco, FEstado.CodEmpresa(), titulo, chave, protocolo) &&
-        OnProtocoloNaoGravado)
-        OnProtocoloNaoGravado(FBanco.UltimoErro());
+    std::vector<TLotePendente> lotes = registro.LotesDoEnvio(
+        FReinf, FEstado.CodEmpresa(), [&](TTipoEventoReinf tipo, int, TReinfEvento& evento) {
+            return ChaveDoEvento(titulo, chave, tipo, evento);
+        });
+    std::vector<std::string> avisos;
+    for (TLotePendente& lote : lotes) {
+        std::vector<std::string> a = registro.Registrar(lote, leiaute2x);
+        avisos.insert(avisos.end(), a.begin(), a.end());
+        if (leiaute2x) {
+            FLotesEnviados.push_back(lote);
+            continue;
+        }
+        // 1.x: the answer already holds the results.
+        for (const TResultadoLote& l : FReinf.WebServices().Lotes()) {
+            if (!l.RetEnvioLote) continue;
+            const TeventoCollection& ev = l.RetEnvioLote->eventos;
+            bool contem = false;
+            for (std::size_t i = 0; i < ev.Count() && !contem; ++i)
+                contem = ev[i].Id == lote.Eventos.front().Id;
+            if (!contem) continue;
+            TResultadoLoteRegistrado r = registro.AplicarRetorno(lote, *l.RetEnvioLote);
+            avisos.insert(avisos.end(), r.Avisos.begin(), r.Avisos.end());
+        }
+    }
+    return avisos;
+}
+
+void TServicosRequisicao::PrepararRetificacao(const std::string& titulo, int,
+                                              const std::string& chave, ITelaRequisicao& tela) {
+    struct TRetificavel {
+        TIdeEvento2* Ide;
+        std::string Chave, Recibo;
+    };
+    std::vector<TRetificavel> comRecibo;
+    std::string codigo;
+    for (auto [tipo, evento] : EventosNaOrdemDoLote(FReinf)) {
+        TIdeEvento2* ide = IdeEventoRetificavel(tipo, *evento);
+        if (!ide || ide->indRetif == TIndicadorRetificacao::irRetificacao) continue;
+        codigo = TipoEventoCodigo(tipo);
+        const std::string c = ChaveDoEvento(titulo, chave, tipo, *evento);
+        std::string recibo = ReciboAtual(FBanco, FEstado.CodEmpresa(), codigo, c);
+        if (!recibo.empty()) comRecibo.push_back({ide, c, std::move(recibo)});
+    }
+    if (comRecibo.empty()) return;
+    std::string pergunta;
+    if (comRecibo.size() == 1) {
+        pergunta = "O evento " + codigo + " de chave " + comRecibo[0].Chave +
+                   " já foi aceito pela Receita Federal com o recibo " + comRecibo[0].Recibo +
+                   ".\n\nDeseja enviá-lo como retificação desse recibo?";
+    } else {
+        pergunta = std::to_string(comRecibo.size()) + " eventos " + codigo +
+                   " deste envio já foram aceitos pela Receita Federal (o primeiro de chave " +
+                   comRecibo[0].Chave + ", recibo " + comRecibo[0].Recibo +
+                   ").\n\nDeseja enviá-los como retificação dos recibos registrados?";
+    }
+    // No: they go as first sendings, which the tax authority refuses for a key it has.
+    if (!tela.Confirmar(pergunta)) return;
+    for (TRetificavel& r : comRecibo) {
+        r.Ide->indRetif = TIndicadorRetificacao::irRetificacao;
+        r.Ide->nrRecibo = r.Recibo;
+    }
+}
+
+std::vector<TLotePendente> TServicosRequisicao::Acompanhar(std::vector<TLotePendente> lotes,
+                                                           ITelaRequisicao& tela, bool aguardar) {
+    TRegistroEnvios registro(FBanco, Pendentes);
+    std::vector<TLotePendente> restantes;
+    bool cancelado = false;
+    for (TLotePendente& lote : lotes) {
+        if (cancelado) {
+            restantes.push_back(std::move(lote));
+            continue;
+        }
+        const TConsultaLote c =
+            aguardar ? AcompanharLote(FReinf, lote.Protocolo, OpcoesConsulta,
+                                      [&](int segundos, int proxima) {
+                                          return tela.AguardarConsulta(segundos, proxima,
+                                                                       lote.Protocolo);
+                                      })
+                     : ConsultarLoteUmaVez(FReinf, lote.Protocolo);
+        if (!c.Processado()) {
+            cancelado = c.Situacao == TSituacaoConsultaLote::scCancelado;
+            tela.AcrescentarDados({c.Mensagem});
+            // A lot the service does not know stays listed too: its protocol is the only
+            // proof that it was sent.
+            restantes.push_back(std::move(lote));
+            continue;
+        }
+        tela.XmlRetorno(c.XmlRetorno);
+        tela.AcrescentarDados(LinhasConsultaLote(*c.Retorno));
+        const TResultadoLoteRegistrado r = registro.AplicarRetorno(lote, *c.Retorno);
+        for (const std::string& aviso : r.Avisos) tela.Aviso(aviso);
+        int aceitos = 0, recusados = 0;
+        for (const TResultadoEvento& e : r.Eventos) {
+            aceitos += e.Situacao == kSituacaoAceito;
+            recusados += e.Situacao == kSituacaoRecusado;
+        }
+        tela.EventosProcessados(aceitos, recusados);
+        if (!r.Resolvido) restantes.push_back(std::move(lote));
+    }
+    return restantes;
+}
+
+void TServicosRequisicao::AcompanharLotes(ITelaRequisicao& tela) {
+    std::vector<TLotePendente> lotes = std::move(FLotesEnviados);
+    FLotesEnviados.clear();
+    if (!lotes.empty()) Acompanhar(std::move(lotes), tela, true);
+}
+
+int TServicosRequisicao::ConsultarPendentes(ITelaRequisicao& tela, bool aguardar) {
+    std::vector<TLotePendente> lotes = TRegistroEnvios(FBanco, Pendentes).Pendentes();
+    if (lotes.empty()) return 0;
+    return static_cast<int>(Acompanhar(std::move(lotes), tela, aguardar).size());
 }
 
 void TServicosRequisicao::CarregarEmpresa() {

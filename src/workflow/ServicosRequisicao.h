@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "transmission/AcompanhamentoLote.h"
 #include "transmission/NvReinf.h"
 #include "workflow/BancoDados.h"
 #include "workflow/Coleta.h"
+#include "workflow/ColetaPagamentos.h"
+#include "workflow/ColetaR2010.h"
+#include "workflow/LotesPendentes.h"
 #include "workflow/Requisicao.h"
+#include "workflow/TelaCPRB.h"
 
 namespace nv {
 
@@ -24,17 +29,24 @@ class TServicosRequisicao : public IServicosRequisicao {
     // The caller's `LerConfiguracoes` (the window re-reads its settings file; the command
     // line applies its file and options again). Unset: nothing is re-read.
     std::function<void()> OnLerConfiguracoes;
-    // A log row that could not be written; the user of the window is not told, the
-    // command line warns. Gets the database's reason.
-    std::function<void(const std::string& motivo)> OnProtocoloNaoGravado;
 
-    // The gathering of each kind (`PreencherEventos`). R-1000, R-2098, R-2099, R-9000 and
-    // R-4099 are set up here; the other kinds add theirs. A kind without one raises.
+    // The local list of lots whose results are not in the log yet (beside the settings
+    // file); null: lots are followed only while the program runs.
+    TLotesPendentes* Pendentes = nullptr;
+    // Interval and tries of the consultations of a lot in processing (from the settings).
+    TOpcoesConsultaLote OpcoesConsulta;
+
+    // The gathering of each kind (`PreencherEventos`). R-1000, R-2010, R-2060, R-2098,
+    // R-2099, R-9000, R-4010, R-4020 and R-4099 are set up here; the other kinds add
+    // theirs. A kind without one raises.
     std::map<TTipoEventoReinf, std::function<void()>> Rotinas;
-    // R-2010 preview rows and totals; unset: none.
+    // R-2010 preview rows and totals (set up here); unset: none.
     std::function<TPreviaR2010(const TEstadoJanela&, const std::string& periodo)> RotinaPreviaR2010;
 
     TColeta& Coleta() { return FColeta; }
+    TColetaR2010& ColetaR2010() { return FColetaR2010; }
+    // R-4010 and R-4020; which records each generated event carries.
+    TColetaPagamentos& ColetaPagamentos() { return FColetaPagamentos; }
 
     void LerConfiguracoes() override;
     std::vector<std::pair<std::string, std::string>> Empresa(
@@ -44,6 +56,7 @@ class TServicosRequisicao : public IServicosRequisicao {
     std::vector<std::pair<std::string, std::string>> Pagamentos4020(
         const std::string& codEmpresa, const std::string& periodo) override;
     TPreviaR2010 PreviaR2010(const TEstadoJanela& estado, const std::string& periodo) override;
+    TTelaCPRB* TelaCPRB() override { return &FTelaCPRB; }
     std::optional<TProtocoloRegistrado> UltimoProtocolo(const std::string& codEmpresa,
                                                         const std::string& registro,
                                                         const std::string& chave) override;
@@ -52,17 +65,38 @@ class TServicosRequisicao : public IServicosRequisicao {
     bool LoteRecebido() override;
     std::string XmlRetornoLote() override;
     std::vector<std::string> ExibirRetornoLote() override;
-    void GravarProtocolo(int linha, const std::string& titulo, const std::string& chave) override;
+    std::vector<std::string> GravarProtocolo(int linha, const std::string& titulo,
+                                             const std::string& chave) override;
+    void PrepararRetificacao(const std::string& titulo, int linha, const std::string& chave,
+                             ITelaRequisicao& tela) override;
+    void AcompanharLotes(ITelaRequisicao& tela) override;
     void CarregarEmpresa() override;
 
+    // The pending lots of this database (sent earlier, results not in the log yet) are
+    // consulted once each or, with `aguardar`, until processed; their outcomes shown and
+    // recorded. The number of lots still pending afterwards.
+    int ConsultarPendentes(ITelaRequisicao& tela, bool aguardar);
+
+    // PR_COD of an event sent from the preview row of `chave`.
+    std::string ChaveDoEvento(const std::string& titulo, const std::string& chave,
+                              TTipoEventoReinf tipo, TReinfEvento& evento) const;
+
   private:
-    // 2.x: the protocol of the last lot of the send that the tax authority took.
-    std::string ProtocoloRecebido();
+    // Consults the lots (until processed, or once), shows and records what came back;
+    // the lots still pending are returned.
+    std::vector<TLotePendente> Acompanhar(std::vector<TLotePendente> lotes, ITelaRequisicao& tela,
+                                          bool aguardar);
 
     TNvReinf& FReinf;
     TBancoDados& FBanco;
     TEstadoJanela& FEstado;
+    const TEntradasRequisicao& FEntradas;
     TColeta FColeta;
+    TColetaR2010 FColetaR2010;
+    TTelaCPRB FTelaCPRB;
+    TColetaPagamentos FColetaPagamentos;
+    // The 2.x lots of the current send loop, followed at its end.
+    std::vector<TLotePendente> FLotesEnviados;
 };
 
 }  // namespace nv

@@ -8,14 +8,24 @@ namespace nv::app::teste {
 TCapturaDialogos::TCapturaDialogos() {
     TDialogos::Mensagem = [this](QWidget*, const QString& t) { Mensagens << t; };
     TDialogos::Erro = [this](QWidget*, const QString& t) { Erros << t; };
+    TDialogos::Aviso = [this](QWidget*, const QString& t) { Avisos << t; };
+    TDialogos::Escolher = [this](QWidget*, const QString&, const QString&,
+                                 const QStringList& itens) {
+        Escolhas << itens;
+        return IndiceEscolhido < itens.size() ? IndiceEscolhido : -1;
+    };
     TDialogos::Confirmar = [this](QWidget*, const QString& t) {
+        Perguntas << t;
+        return RespostaConfirmar;
+    };
+    TDialogos::ConfirmarOk = [this](QWidget*, const QString& t) {
         Perguntas << t;
         return RespostaConfirmar;
     };
     TDialogos::Entrada = [this](QWidget*, const QString& titulo, const QString& rotulo,
                                 QString& valor) {
         Perguntas << titulo + QLatin1Char('|') + rotulo;
-        if (EntradaAceita) valor = TextoEntrada;
+        if (EntradaAceita) valor = TextosEntrada.isEmpty() ? TextoEntrada : TextosEntrada.takeFirst();
         return EntradaAceita;
     };
     TDialogos::AbrirArquivo = [this](QWidget*, const QString& titulo, const QString& pasta,

@@ -14,6 +14,7 @@ class TCapturaDialogos {
     TCapturaDialogos& operator=(const TCapturaDialogos&) = delete;
 
     QStringList Mensagens;
+    QStringList Avisos;
     QStringList Erros;
     QStringList Perguntas;
     int Bipes = 0;
@@ -23,6 +24,11 @@ class TCapturaDialogos {
     bool RespostaConfirmar = true;
     bool EntradaAceita = false;
     QString TextoEntrada;
+    // Answers of the next input boxes, taken in order before TextoEntrada.
+    QStringList TextosEntrada;
+    // Lists offered for a choice, and the index chosen (-1: cancelled).
+    QList<QStringList> Escolhas;
+    int IndiceEscolhido = 0;
     QStringList ArquivosEscolhidos;  // taken in order; empty: cancelled
     QStringList TitulosArquivo;
     QStringList PastasIniciais;

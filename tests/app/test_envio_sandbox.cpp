@@ -3,11 +3,9 @@
 // configurar` writes: "Gerar e Enviar" shows the return and logs one protocol row per
 // send, "Gerar XML" logs none, and the window and `reinf gerar` make the same signed
 // files, which the official XSD accepts and xmlsec1 verifies.
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -17,48 +15,19 @@
 #include "app/RadioGroup.h"
 #include "app/TForm2.h"
 #include "support_ambiente.h"
+#include "support_bancada.h"
 #include "support_dialogos.h"
 
 using namespace nv;
 using namespace nv::app;
 using namespace nv::app::teste;
 
-namespace {
-
-QString Binario(const QString& relativo) {
-    return QDir(QString::fromUtf8(NV_BINARY_DIR)).filePath(relativo);
-}
-
-QString Citar(const QString& s) {
-    QString r = s;
-    r.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return QLatin1Char('\'') + r + QLatin1Char('\'');
-}
-
-QString LerTexto(const QString& caminho) {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(f.readAll());
-}
-
-// What may differ between two signings of the same event: its Id (time and sequence) and
-// the two values that depend on it.
-QString SemIdNemValoresDaAssinatura(QString xml) {
-    xml.replace(QRegularExpression(QStringLiteral("ID[0-9]{34}")), QStringLiteral("ID"));
-    xml.replace(QRegularExpression(QStringLiteral("<DigestValue>[^<]*</DigestValue>")),
-                QStringLiteral("<DigestValue/>"));
-    xml.replace(QRegularExpression(QStringLiteral("<SignatureValue>[^<]*</SignatureValue>")),
-                QStringLiteral("<SignatureValue/>"));
-    return xml;
-}
-
-}  // namespace
+using B = TBancadaDemo;
 
 class TesteEnvioSandbox : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -66,86 +35,24 @@ class TesteEnvioSandbox : public QObject {
     void gerar_xml_nao_grava_e_iguala_o_reinf_gerar();
 
   private:
-    std::unique_ptr<TForm2> AbrirJanela();
     int LinhasDoLog() const;
     // The signed file of the component's last generation.
     QString UltimoGerado(TForm2& j) const;
-    bool XsdAceita(const QString& arquivo, const QString& xsd) const;
-    bool AssinaturaConfere(const QString& arquivo, const QString& elemento) const;
 
     TAmbienteTeste FAmbiente;
+    TBancadaDemo FBancada{FAmbiente};
     std::unique_ptr<TCapturaDialogos> FDialogos;
-    QProcess FSandbox;
-    QString FBanco, FIni;
 };
 
 void TesteEnvioSandbox::initTestCase() {
-    for (const QString& b : {QStringLiteral("reinf"), QStringLiteral("demo/gerar_demo")})
-        if (!QFile::exists(Binario(b))) QSKIP(qPrintable(QStringLiteral("falta ") + Binario(b)));
-
-    // The demo ERP database.
-    FBanco = FAmbiente.Arquivo(QStringLiteral("demo.sqlite"));
-    QVERIFY(!Executar(QStringLiteral("NV_GERAR_DEMO=%1 bash %2/tools/criar-demo.sh --sqlite %3")
-                          .arg(Citar(Binario(QStringLiteral("demo/gerar_demo"))),
-                               Citar(QString::fromUtf8(NV_SOURCE_DIR)), Citar(FBanco)))
-                 .isNull());
-
-    // The sandbox on a free port; it says where it listens on its first line.
-    FSandbox.setProgram(Binario(QStringLiteral("reinf")));
-    FSandbox.setArguments({QStringLiteral("sandbox"), QStringLiteral("--porta"),
-                           QStringLiteral("0"), QStringLiteral("--certificado"),
-                           ArquivoPKI(QStringLiteral("servidor.pem")), QStringLiteral("--chave"),
-                           ArquivoPKI(QStringLiteral("servidor-chave.pem")), QStringLiteral("--ca"),
-                           ArquivoPKI(QStringLiteral("cadeia-ca.pem")), QStringLiteral("--schemas"),
-                           QString::fromUtf8(NV_SCHEMAS_DIR), QStringLiteral("--dados"),
-                           FAmbiente.Arquivo(QStringLiteral("sb.sqlite"))});
-    FSandbox.setProcessChannelMode(QProcess::MergedChannels);
-    FSandbox.start();
-    QVERIFY(FSandbox.waitForStarted(10000));
-    QString porta;
-    const QRegularExpression endereco(QStringLiteral("https://127\\.0\\.0\\.1:([0-9]+)"));
-    QString saida;
-    for (int i = 0; i < 100 && porta.isEmpty(); ++i) {
-        FSandbox.waitForReadyRead(100);
-        saida += QString::fromUtf8(FSandbox.readAll());
-        const auto m = endereco.match(saida);
-        if (m.hasMatch()) porta = m.captured(1);
-    }
-    QVERIFY2(!porta.isEmpty(), qPrintable(saida));
-
-    const QString servicos = FAmbiente.Arquivo(QStringLiteral("servicos.ini"));
-    QFile f(servicos);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    for (const char* secao : {"Reinf_H", "Reinf_P"})
-        f.write(QStringLiteral("[%1]\nEnviarLoteEventos_2.10=https://localhost:%2/recepcao/lotes\n"
-                               "ConsultarLoteEventos_2.10=https://localhost:%2/consulta\n")
-                    .arg(QLatin1String(secao), porta)
-                    .toUtf8());
-    f.close();
-
-    // The window's settings, written as an administrator would.
-    FIni = FAmbiente.Arquivo(QStringLiteral("efd-reinf.ini"));
-    QVERIFY(!Executar(QStringLiteral("NV_TESTE_SENHA=1234 %1 configurar %2 --pfx %3 --senha-env "
-                                     "NV_TESTE_SENHA --schemas %4 --versao v2_01_02 --ambiente "
-                                     "restrita --saida %5 --servicos %6 --ca-servidor %7")
-                          .arg(Citar(Binario(QStringLiteral("reinf"))), Citar(FIni),
-                               Citar(ArquivoPKI(QStringLiteral("ecnpj.pfx"))),
-                               Citar(QString::fromUtf8(NV_SCHEMAS_DIR)),
-                               Citar(FAmbiente.Arquivo(QStringLiteral("janela"))), Citar(servicos),
-                               Citar(ArquivoPKI(QStringLiteral("cadeia-ca.pem")))))
-                 .isNull());
-    QVERIFY(!LerTexto(FIni).contains(QLatin1String("1234")));
+    // The demo database, the sandbox and the window's settings written by reinf configurar.
+    QString erro;
+    if (!FBancada.Preparar(true, erro)) QSKIP(qPrintable(erro));
+    QVERIFY(!B::LerTexto(FBancada.Ini).contains(QLatin1String("1234")));
     // A reseller named as the software house, for both the window and the command line.
-    QFile ini(FIni);
+    QFile ini(FBancada.Ini);
     QVERIFY(ini.open(QIODevice::Append));
     ini.write("\n[SoftwareHouse]\nRazaoSocial=REVENDA SUL LTDA\nCNPJ=11444777000161\n");
-}
-
-void TesteEnvioSandbox::cleanupTestCase() {
-    if (FSandbox.state() != QProcess::NotRunning) {
-        FSandbox.terminate();
-        if (!FSandbox.waitForFinished(5000)) FSandbox.kill();
-    }
 }
 
 void TesteEnvioSandbox::init() {
@@ -155,19 +62,8 @@ void TesteEnvioSandbox::cleanup() {
     FDialogos.reset();
 }
 
-std::unique_ptr<TForm2> TesteEnvioSandbox::AbrirJanela() {
-    TForm2::TOpcoes opcoes;
-    opcoes.ArquivoConfiguracoes = FIni;
-    opcoes.Argumentos = {"yyyy-mm-dd",         "sqlite", "localhost", "0",
-                         FBanco.toStdString(), "demo",   "",          "001"};
-    auto j = std::make_unique<TForm2>(std::move(opcoes));
-    if (!j->Iniciar()) return nullptr;
-    return j;
-}
-
 int TesteEnvioSandbox::LinhasDoLog() const {
-    const QString n = Executar(
-        QStringLiteral("sqlite3 %1 'SELECT COUNT(*) FROM CTBREINF_PROTOCOL'").arg(Citar(FBanco)));
+    const QString n = FBancada.Sql(QStringLiteral("SELECT COUNT(*) FROM CTBREINF_PROTOCOL"));
     return n.isNull() ? -1 : n.trimmed().toInt();
 }
 
@@ -178,24 +74,8 @@ QString TesteEnvioSandbox::UltimoGerado(TForm2& j) const {
            QStringLiteral(".xml");
 }
 
-bool TesteEnvioSandbox::XsdAceita(const QString& arquivo, const QString& xsd) const {
-    return !Executar(QStringLiteral("xmllint --noout --nonet --schema %1 %2 2>&1")
-                         .arg(Citar(QDir(QString::fromUtf8(NV_SCHEMAS_DIR)).filePath(xsd)),
-                              Citar(arquivo)))
-                .isNull();
-}
-
-bool TesteEnvioSandbox::AssinaturaConfere(const QString& arquivo, const QString& elemento) const {
-    return !Executar(QStringLiteral("xmlsec1 --verify --id-attr:id %1 --trusted-pem %2 "
-                                    "--untrusted-pem %3 %4 2>&1")
-                         .arg(elemento, Citar(ArquivoPKI(QStringLiteral("ca-raiz.pem"))),
-                              Citar(ArquivoPKI(QStringLiteral("ca-intermediaria.pem"))),
-                              Citar(arquivo)))
-                .isNull();
-}
-
 void TesteEnvioSandbox::gerar_e_enviar_mostra_o_retorno_e_grava_o_protocolo() {
-    auto j = AbrirJanela();
+    auto j = FBancada.AbrirJanela();
     QVERIFY(j);
     QVERIFY2(FDialogos->Erros.isEmpty(), qPrintable(FDialogos->Erros.join('\n')));
     const int antes = LinhasDoLog();
@@ -228,17 +108,17 @@ void TesteEnvioSandbox::gerar_e_enviar_mostra_o_retorno_e_grava_o_protocolo() {
             Executar(QStringLiteral("sqlite3 %1 \"SELECT PR_EMP || '|' || PR_REG || '|' || PR_COD "
                                     "|| '|' || PR_PROTOCOL FROM CTBREINF_PROTOCOL WHERE "
                                     "PR_PROTOCOL = '%2'\"")
-                         .arg(Citar(FBanco), protocolo));
+                         .arg(B::Citar(FBancada.Banco), protocolo));
         QCOMPARE(registrado.trimmed(), QStringLiteral("001|R-1000|001|") + protocolo);
 
         const QString arquivo = UltimoGerado(*j);
-        QVERIFY(XsdAceita(arquivo, QStringLiteral("evtInfoContribuinte-v2_01_02.xsd")));
-        QVERIFY(AssinaturaConfere(arquivo, QStringLiteral("evtInfoContri")));
+        QVERIFY(B::XsdAceita(arquivo, QStringLiteral("evtInfoContribuinte-v2_01_02.xsd")));
+        QVERIFY(B::AssinaturaConfere(arquivo, QStringLiteral("evtInfoContri")));
     }
 }
 
 void TesteEnvioSandbox::gerar_xml_nao_grava_e_iguala_o_reinf_gerar() {
-    auto j = AbrirJanela();
+    auto j = FBancada.AbrirJanela();
     QVERIFY(j);
     const int antes = LinhasDoLog();
 
@@ -277,38 +157,22 @@ void TesteEnvioSandbox::gerar_xml_nao_grava_e_iguala_o_reinf_gerar() {
         QVERIFY(QFile::exists(daJanela));
 
         // The same request on the command line, with the same settings file.
-        const QString pastaCli = FAmbiente.Arquivo(QStringLiteral("cli"));
-        QStringList args = {QStringLiteral("gerar"),
-                            QStringLiteral("--ini"),
-                            FIni,
-                            QStringLiteral("--formato-data"),
-                            QStringLiteral("yyyy-mm-dd"),
-                            QStringLiteral("--protocolo"),
-                            QStringLiteral("sqlite"),
-                            QStringLiteral("--banco"),
-                            FBanco,
-                            QStringLiteral("--empresa"),
-                            QStringLiteral("001"),
-                            QStringLiteral("--saida"),
-                            pastaCli};
-        args += caso.opcoes;
-        QString linha = Citar(Binario(QStringLiteral("reinf")));
-        for (const QString& a : args) linha += QLatin1Char(' ') + Citar(a);
-        const QString saida = Executar(linha);
+        const QString saida =
+            FBancada.ReinfGerar(caso.opcoes, FAmbiente.Arquivo(QStringLiteral("cli")));
         QVERIFY(!saida.isNull());
         const auto m = QRegularExpression(QStringLiteral("Gerado: (.+)")).match(saida);
         QVERIFY2(m.hasMatch(), qPrintable(saida));
         const QString daLinha = m.captured(1).trimmed();
 
-        QCOMPARE(SemIdNemValoresDaAssinatura(LerTexto(daLinha)),
-                 SemIdNemValoresDaAssinatura(LerTexto(daJanela)));
+        QCOMPARE(B::SemIdNemValoresDaAssinatura(B::LerTexto(daLinha)),
+                 B::SemIdNemValoresDaAssinatura(B::LerTexto(daJanela)));
         if (caso.tipo == TTipoEventoReinf::teR1000)
-            QVERIFY(LerTexto(daJanela).contains(
+            QVERIFY(B::LerTexto(daJanela).contains(
                 QStringLiteral("<cnpjSoftHouse>11444777000161</cnpjSoftHouse><nmRazao>REVENDA SUL "
                                "LTDA</nmRazao>")));
         for (const QString& arquivo : {daJanela, daLinha}) {
-            QVERIFY2(XsdAceita(arquivo, caso.xsd), qPrintable(arquivo));
-            QVERIFY2(AssinaturaConfere(arquivo, caso.elemento), qPrintable(arquivo));
+            QVERIFY2(B::XsdAceita(arquivo, caso.xsd), qPrintable(arquivo));
+            QVERIFY2(B::AssinaturaConfere(arquivo, caso.elemento), qPrintable(arquivo));
         }
     }
     QCOMPARE(LinhasDoLog(), antes);

@@ -71,7 +71,11 @@ class TServicosFalsos : public IServicosRequisicao {
     }
     std::string XmlRetornoLote() override { return "<retornoLote>ok</retornoLote>"; }
     std::vector<std::string> ExibirRetornoLote() override { return {"cdStatus      : 1"}; }
-    void GravarProtocolo(int, const std::string&, const std::string&) override { ++Gravados; }
+    std::vector<std::string> GravarProtocolo(int, const std::string&, const std::string&) override {
+        // Called after every send; a lot that was not taken leaves nothing to log.
+        if (EnvioAceito) ++Gravados;
+        return {};
+    }
     void CarregarEmpresa() override { ++EmpresasCarregadas; }
 
   private:
@@ -231,8 +235,8 @@ void TesteJanela::campos_e_ajuda_por_evento_data() {
                                "no período de apuração. Neste momento são consolidadas todas as "
                                "informações prestadas nos eventos R-2010 a R-2070.";
     QTest::newRow("R-9000") << int(TTipoEventoReinf::teR9000)
-                            << QStringList{"exc0",      "exc00",    "edRecibo",
-                                           "lblRecibo", "cbEvento", "lblEvento"}
+                            << QStringList{"exc0",     "exc00",     "edRecibo", "lblRecibo",
+                                           "btRecibos", "cbEvento", "lblEvento"}
                             << "Deve ser utilizado para excluir eventos enviados indevidamente.";
     QTest::newRow("R-4010")
         << int(TTipoEventoReinf::teR4010) << QStringList{"comp_4010a", "comp_4010", "bt_4010"}
@@ -252,7 +256,8 @@ void TesteJanela::campos_e_ajuda_por_evento() {
     const QStringList todos = {
         "comp0",      "comp00",    "cprb0",     "cprb00",        "reabre0",    "reabre00",
         "fecha0",     "fecha00",   "inf_a1",    "inf_a2",        "inf_b1",     "inf_b2",
-        "exc0",       "exc00",     "edRecibo",  "lblRecibo",     "cbEvento",   "lblEvento",
+        "exc0",       "exc00",     "edRecibo",  "lblRecibo",     "btRecibos",  "cbEvento",
+        "lblEvento",
         "comp_4010a", "comp_4010", "bt_4010",   "comp_4020a",    "comp_4020",  "bt_4020",
         "comp_4099a", "comp_4099", "acao_4099", "chk1000Limpar", "rdgOperacao"};
     for (const QString& nome : todos) {
@@ -487,7 +492,7 @@ void TesteJanela::consulta_cancelada() {
     QVERIFY(j->tela5->isVisibleTo(j.get()));
     QCOMPARE(j->tela5->x(), (j->width() - j->tela5->width()) / 2 - 3);
     QVERIFY(!j->Panel11->isEnabled() && !j->Panel12->isEnabled());
-    QVERIFY(!j->btnBuscarRecibo->isEnabled());
+    QVERIFY(j->btnBuscarRecibo->isEnabled());
     QCOMPARE(j->consulta3->rowCount(), 24);
     QVERIFY(j->mmoDados->toPlainText().isEmpty());
     QVERIFY(j->Label53->isEnabled());

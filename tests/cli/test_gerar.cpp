@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
+#include <thread>
 
 #include "workflow/test_banco_apoio.h"
 #include "workflow/test_requisicao_apoio.h"
@@ -104,7 +108,11 @@ TEST_P(Gerar, UsoIncorreto) {
         std::vector<std::string> mais;
         std::string mensagem;
     } casos[] = {
-        {{"--evento", "R-2010", "--periodo", "11/2026"}, "ainda não é gerado"},
+        // every kind the window generates is generated here too: R-4020 takes only its period
+        {{"--evento", "R-4020", "--recibo", "1"}, "A opção --recibo não se aplica ao R-4020."},
+        {{"--evento", "R-2010", "--informou-r2010", "S"},
+         "A opção --informou-r2010 não se aplica ao R-2010."},
+        {{"--evento", "R-2060", "--acao", "fechamento"}, "A opção --acao não se aplica ao R-2060."},
         {{"--evento", "R-1070"}, "O evento R-1070 não está disponível."},
         {{"--evento", "R-5001"}, "Evento desconhecido: R-5001"},
         {{"--evento", "X"}, "Evento desconhecido: X"},
@@ -150,7 +158,7 @@ TEST_P(Gerar, UsoIncorreto) {
 
     r = Rodar({"gerar", "--help"});
     EXPECT_EQ(r.rc, 0);
-    EXPECT_EQ(r.saida.rfind("Uso: reinf gerar", 0), 0u);
+    EXPECT_EQ(r.saida.rfind("NOME\n       reinf gerar - ", 0), 0u) << r.saida;
 }
 
 TEST_P(Gerar, VerificacoesDoPedidoComAsMensagensDaJanela) {
@@ -179,6 +187,12 @@ TEST_P(Gerar, VerificacoesDoPedidoComAsMensagensDaJanela) {
          {"reinf: período recusado: 01/2030 (mês de 01 a 12, ano de 2018 a 2028)",
           "Indique o período de apuração."}},
         {{"--evento", "R-1000", "--limpar"}, {"Operação deverá ser \"Alteração\""}},
+        {{"--evento", "R-2010"}, {"Indique o período de apuração."}},
+        {{"--evento", "R-2060"}, {"Indique o período de apuração."}},
+        // no range check on leaving the R-2060 field; the request refuses a month it
+        // cannot read
+        {{"--evento", "R-2060", "--periodo", "13/2026"},
+         {"Período de apuração inválido: informe o mês (01 a 12) e o ano com quatro dígitos."}},
     };
     const int antes = LinhasDoLog();
     for (const auto& c : casos) {
@@ -295,8 +309,12 @@ TEST_P(Gerar, GerarEEnviarGravaOProtocolo) {
                      "--informou-r2060", "N", "--enviar", "--servicos",
                      (pasta_ / "servicos.ini").string(), "--ca-servidor", Pki("cadeia-ca.pem")});
     const int antes = LinhasDoLog();
+    // Taken, but refused once processed: the sandbox has no R-1000 of the contributor.
     const TExecucao r = Rodar(args);
-    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    ASSERT_EQ(r.rc, 1) << r.erros << r.saida;
+    EXPECT_NE(r.erros.find("1 evento(s) recusado(s) pela Receita Federal"), std::string::npos)
+        << r.erros;
+    EXPECT_NE(r.saida.find("MS0080"), std::string::npos) << r.saida;
     const auto linhas = Linhas(r.saida);
     EXPECT_EQ(linhas.back(), "Fim da transmissão");
     std::string protocolo;
@@ -309,8 +327,9 @@ TEST_P(Gerar, GerarEEnviarGravaOProtocolo) {
 
     EXPECT_EQ(LinhasDoLog(), antes + 1);
     EXPECT_EQ(Demo().Sql("SELECT PR_EMP || '|' || PR_REG || '|' || PR_COD || '|' || PR_PROTOCOL "
-                         "FROM CTBREINF_PROTOCOL WHERE PR_REG = 'R-2099'"),
-              "001|R-2099|112026|" + protocolo);
+                         "|| '|' || PR_SIT || '|' || COALESCE(PR_RECIBO, '') FROM "
+                         "CTBREINF_PROTOCOL WHERE PR_REG = 'R-2099'"),
+              "001|R-2099|112026|" + protocolo + "|2|");
 
     // the next preview shows it
     const TExecucao previa = Rodar(Com(Base(), {"--evento", "R-2099", "--periodo", "11/2026",
@@ -320,6 +339,108 @@ TEST_P(Gerar, GerarEEnviarGravaOProtocolo) {
         Linhas(previa.saida).at(2).find("11/2026\t01/11/2026 a 30/11/2026\t" + protocolo + "\t"),
         0u)
         << previa.saida;
+}
+
+// A lot still in processing when the command ends, or when the command is killed while
+// it waits, stays in the pending list beside the settings file with its protocol already
+// in the log; `reinf consultar --pendentes` later puts the receipt on its row.
+TEST_P(Gerar, LotePendenteSobreviveAoFimEAoKill) {
+    TSandboxProcesso sandbox(pasta_.string(), {"--atraso", "4"});
+    const std::string servicos = (pasta_ / "servicos.ini").string();
+    Escrever(servicos, TabelaServicos(sandbox.Base()));
+    const std::string ini = (pasta_ / "efd-reinf.ini").string();
+    ASSERT_EQ(Rodar({"configurar", ini, "--pfx", Pki("ecnpj.pfx"), "--senha-env",
+                     "NV_TESTE_SENHA_PFX", "--versao", "v2_01_02", "--ambiente", "restrita"})
+                  .rc,
+              0);
+    // The settings file names the interval and the tries of the consultations.
+    auto consultas = [&](int intervalo, int tentativas) {
+        std::string texto = Ler(ini);
+        texto = std::regex_replace(texto, std::regex("IntervaloConsulta=[0-9]*"),
+                                   "IntervaloConsulta=" + std::to_string(intervalo));
+        texto = std::regex_replace(texto, std::regex("TentativasConsulta=[0-9]*"),
+                                   "TentativasConsulta=" + std::to_string(tentativas));
+        ASSERT_NE(texto.find("IntervaloConsulta=" + std::to_string(intervalo)), std::string::npos)
+            << texto;
+        Escrever(ini, texto);
+    };
+    const std::string lotes = (pasta_ / "efd-reinf-lotes.json").string();
+    const auto enviar = Com(Base(), {"--evento", "R-1000", "--enviar", "--ini", ini, "--servicos",
+                                     servicos, "--ca-servidor", Pki("cadeia-ca.pem")});
+    std::vector<std::string> pendentes = Base();
+    pendentes[0] = "consultar";
+    pendentes.insert(pendentes.begin() + 1, "--pendentes");
+    pendentes = Com(pendentes, {"--ini", ini, "--servicos", servicos, "--ca-servidor",
+                                Pki("cadeia-ca.pem")});
+    auto linhaDoLote = [&](const std::string& protocolo) {
+        return Demo().Sql("SELECT PR_REG || '|' || PR_SIT || '|' || COALESCE(PR_RECIBO, '') FROM "
+                          "CTBREINF_PROTOCOL WHERE PR_PROTOCOL = '" + protocolo + "'");
+    };
+
+    // One consultation only: the command ends with the lot in processing.
+    consultas(3, 1);
+    const TExecucao r = Rodar(enviar);
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    std::string protocolo;
+    for (const auto& l : Linhas(r.saida))
+        if (l.rfind("Protocolo: ", 0) == 0) protocolo = l.substr(11);
+    ASSERT_FALSE(protocolo.empty()) << r.saida;
+    EXPECT_NE(r.saida.find("ainda está em processamento"), std::string::npos) << r.saida;
+    EXPECT_EQ(linhaDoLote(protocolo), "R-1000|0|");
+    EXPECT_NE(Ler(lotes).find(protocolo), std::string::npos);
+
+    // Later, the pending lot is consulted until processed and its receipt recorded.
+    consultas(3, 10);
+    const TExecucao c = Rodar(pendentes);
+    ASSERT_EQ(c.rc, 0) << c.erros << c.saida;
+    EXPECT_NE(c.saida.find("Lotes pendentes: 1"), std::string::npos) << c.saida;
+    EXPECT_NE(c.saida.find("Lotes que continuam pendentes: 0"), std::string::npos) << c.saida;
+    const std::string linha = linhaDoLote(protocolo);
+    EXPECT_EQ(linha.rfind("R-1000|1|", 0), 0u) << linha;
+    EXPECT_GT(linha.size(), std::string("R-1000|1|").size());
+    EXPECT_FALSE(fs::exists(lotes));
+    const TExecucao nada = Rodar(pendentes);
+    EXPECT_EQ(nada.rc, 0);
+    EXPECT_NE(nada.saida.find("Nenhum lote pendente."), std::string::npos) << nada.saida;
+
+    // Killed while waiting between consultations: nothing of the lot is lost. (The
+    // contributor is registered now: the second R-1000 is a change.)
+    consultas(30, 5);
+    std::string linhaCmd = "cd " + Citar(pasta_.string()) + " && exec env NV_TESTE_SENHA_PFX=1234 " +
+                           Citar(kReinf);
+    for (const auto& a : Com(enviar, {"--operacao", "alteracao"})) linhaCmd += " " + Citar(a);
+    linhaCmd += " >" + Citar((pasta_ / "kill.out").string()) + " 2>" +
+                Citar((pasta_ / "kill.err").string()) + " </dev/null";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", linhaCmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool aguardando = false;
+    for (int i = 0; i < 600 && !aguardando; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        aguardando = Ler((pasta_ / "kill.err").string()).find("em processamento; consulta 2") !=
+                     std::string::npos;
+    }
+    ::kill(pid, SIGKILL);
+    int estado = 0;
+    ::waitpid(pid, &estado, 0);
+    ASSERT_TRUE(aguardando) << Ler((pasta_ / "kill.err").string());
+    std::string morto;
+    for (const auto& l : Linhas(Ler((pasta_ / "kill.out").string())))
+        if (l.rfind("Protocolo: ", 0) == 0) morto = l.substr(11);
+    ASSERT_FALSE(morto.empty());
+    EXPECT_EQ(linhaDoLote(morto), "R-1000|0|");
+    EXPECT_NE(Ler(lotes).find(morto), std::string::npos);
+    for (const auto& e : fs::directory_iterator(pasta_))
+        EXPECT_EQ(e.path().filename().string().find(".nvgravar-"), std::string::npos)
+            << "no half-written file: " << e.path();
+
+    consultas(3, 10);
+    const TExecucao depois = Rodar(pendentes);
+    ASSERT_EQ(depois.rc, 0) << depois.erros << depois.saida;
+    EXPECT_EQ(linhaDoLote(morto).rfind("R-1000|1|", 0), 0u) << linhaDoLote(morto);
 }
 
 TEST_P(Gerar, EnvioQueFalhaNaoGravaProtocolo) {
@@ -369,6 +490,145 @@ TEST_P(Gerar, SenhaDoBancoNuncaAparece) {
             << r.erros;
         EXPECT_EQ((r.saida + r.erros).find(segredo), std::string::npos);
     }
+}
+
+// Lines of the output that start with `prefixo`.
+std::vector<std::string> ComPrefixo(const std::string& saida, const std::string& prefixo) {
+    std::vector<std::string> r;
+    for (const auto& l : Linhas(saida))
+        if (l.rfind(prefixo, 0) == 0) r.push_back(l);
+    return r;
+}
+
+TEST_P(Gerar, ServicosTomadosECPRBDoDemo) {
+    const int antes = LinhasDoLog();
+
+    // R-2010: the month's invoices, the totals, one event per supplier.
+    TExecucao r = Rodar(Com(Base(), {"--evento", "R-2010", "--periodo", "11/2026"}));
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    auto linhas = Linhas(r.saida);
+    ASSERT_GE(linhas.size(), 2u);
+    EXPECT_EQ(linhas[0], "R-2010 - Retenção Contribuição Previdenciária  Serviços Tomados");
+    EXPECT_EQ(linhas[1], "REGISTRO\tNF / EMISSÃO / BASE\tULTIMO PROTOCOLO\tDATA\tRECIBO");
+    const std::string condicao =
+        " FROM ESTENTRA JOIN CTBREINF_NF_COMPL ON NFC_EMP = D_EMP AND NFC_ALM = D_ALM AND "
+        "NFC_FOR = D_FOR AND NFC_DOC = D_DOC WHERE D_EMP = '001' AND D_ALM = '001' AND D_TIP = 0 "
+        "AND D_EMI BETWEEN '2026-11-01' AND '2026-11-30'";
+    const int notas = std::stoi(Demo().Sql("SELECT COUNT(*)" + condicao));
+    const int fornecedores = std::stoi(Demo().Sql("SELECT COUNT(DISTINCT D_FOR)" + condicao));
+    ASSERT_GT(fornecedores, 1);
+    EXPECT_EQ(ComPrefixo(r.saida, "Total NFs: "),
+              std::vector<std::string>{"Total NFs: " + std::to_string(notas)});
+    EXPECT_EQ(ComPrefixo(r.saida, "Total Valor Bruto:             R$ ").size(), 1u);
+    const auto arquivos = Gerados(r.saida);
+    ASSERT_EQ(static_cast<int>(arquivos.size()), fornecedores) << r.saida;
+    for (const auto& a : arquivos)
+        EXPECT_TRUE(ArquivoAceito(a, "evtTomadorServicos-v2_01_02.xsd", "evtServTom"));
+    EXPECT_EQ(linhas.back(), "XML Gerado com Sucesso!");
+
+    // R-2060: the screen's accounts and totals, one event.
+    r = Rodar(Com(Base(), {"--evento", "R-2060", "--periodo", "11/2026"}));
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    linhas = Linhas(r.saida);
+    ASSERT_GE(linhas.size(), 3u);
+    EXPECT_EQ(linhas[0], "R-2060 - Contribuição Previdenciária sobre a Receita Bruta - CPRB");
+    EXPECT_EQ(linhas[1], "Período: 11/2026");
+    EXPECT_EQ(linhas[2], "CONTA\tCLASSIFICADOR\tDESCRIÇÃO\tRECEITA\tATIV\t%\tIMPOSTO");
+    const int contas = std::stoi(Demo().Sql(
+        "SELECT COUNT(*) FROM CTBSALD2, CTBCONTA, REINF_TABELA09 WHERE S_EMP = '001' AND S_FIL = "
+        "'001' AND S_ANO = 2026 AND C_PC = '002' AND C_CO = S_CON AND C_CPRB = 'S' AND T09_COD = "
+        "C_CPRB_TAB AND S_CRE11 > 0"));
+    ASSERT_GT(contas, 1);
+    int listadas = 0;
+    for (std::size_t i = 3; i < linhas.size() && linhas[i].find('\t') != std::string::npos; ++i)
+        ++listadas;
+    EXPECT_EQ(listadas, contas) << r.saida;
+    EXPECT_EQ(ComPrefixo(r.saida, "Receita Bruta Total: ").size(), 1u);
+    EXPECT_EQ(ComPrefixo(r.saida, "Imposto: ").size(), 1u);
+    EXPECT_EQ(
+        ComPrefixo(r.saida, "Contribuição Previdenciária com exigibilidade suspensa: "),
+        std::vector<std::string>{"Contribuição Previdenciária com exigibilidade suspensa: 0.00"});
+    ASSERT_EQ(Gerados(r.saida).size(), 1u) << r.saida;
+    EXPECT_TRUE(ArquivoAceito(Gerados(r.saida)[0], "evtInfoCPRB-v2_01_02.xsd", "evtCPRB"));
+    EXPECT_EQ(linhas.back(), "XML Gerado com Sucesso!");
+
+    // A year without a chart of accounts: nothing to generate.
+    r = Rodar(Com(Base(), {"--evento", "R-2060", "--periodo", "11/2027"}));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.erros.find("nada a gerar"), std::string::npos) << r.erros;
+    EXPECT_TRUE(Gerados(r.saida).empty());
+    EXPECT_EQ(LinhasDoLog(), antes) << "Gerar XML não grava protocolo";
+}
+
+// A supplier whose data cannot make a sound event is refused with its message; the other
+// suppliers are generated and the command ends with a failure.
+TEST_P(Gerar, FornecedorRecusadoNaoParaOsOutros) {
+    Demo().Sql("DELETE FROM ESTFORNE WHERE F_CO = '000103'");
+    const TExecucao r = Rodar(Com(Base(), {"--evento", "R-2010", "--periodo", "11/2026"}));
+    EXPECT_EQ(r.rc, 1) << r.erros;
+    EXPECT_EQ(r.erros,
+              "R-2010 do fornecedor 000103 não gerado: fornecedor não cadastrado em ESTFORNE.\n");
+    const int fornecedores = std::stoi(Demo().Sql(
+        "SELECT COUNT(DISTINCT D_FOR) FROM ESTENTRA JOIN CTBREINF_NF_COMPL ON NFC_EMP = D_EMP AND "
+        "NFC_ALM = D_ALM AND NFC_FOR = D_FOR AND NFC_DOC = D_DOC WHERE D_EMP = '001' AND D_ALM = "
+        "'001' AND D_TIP = 0 AND D_EMI BETWEEN '2026-11-01' AND '2026-11-30'"));
+    EXPECT_EQ(static_cast<int>(Gerados(r.saida).size()), fornecedores - 1) << r.saida;
+    EXPECT_EQ(Linhas(r.saida).back(), "XML Gerado com Sucesso!");
+}
+
+TEST_P(Gerar, ServicosTomadosECPRBEnviados) {
+    TSandboxProcesso sandbox(pasta_.string());
+    Escrever((pasta_ / "servicos.ini").string(), TabelaServicos(sandbox.Base()));
+    const std::vector<std::string> envio = {"--enviar", "--servicos",
+                                            (pasta_ / "servicos.ini").string(), "--ca-servidor",
+                                            Pki("cadeia-ca.pem")};
+    // The contributor first: the service takes no other event without its R-1000.
+    TExecucao r = Rodar(Com(Com(Base(), {"--evento", "R-1000"}), envio));
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    const int antes = LinhasDoLog();
+
+    // R-2060: one send, logged under the period as MM/YY, with its receipt once processed.
+    r = Rodar(Com(Com(Base(), {"--evento", "R-2060", "--periodo", "11/2026"}), envio));
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    EXPECT_EQ(Linhas(r.saida).back(), "Fim da transmissão");
+    auto protocolos = ComPrefixo(r.saida, "Protocolo: ");
+    ASSERT_EQ(protocolos.size(), 1u) << r.saida;
+    EXPECT_NE(r.saida.find("ideTransmissor: "), std::string::npos);
+    const auto recibos2060 = ComPrefixo(r.saida, "   Nro Recibo...: ");
+    ASSERT_EQ(recibos2060.size(), 1u) << r.saida;
+    EXPECT_EQ(Demo().Sql("SELECT PR_EMP || '|' || PR_COD || '|' || PR_PROTOCOL || '|' || PR_SIT || "
+                         "'|' || PR_RECIBO FROM CTBREINF_PROTOCOL WHERE PR_REG = 'R-2060' AND "
+                         "PR_COD = '11/26'"),
+              "001|11/26|" + protocolos[0].substr(11) + "|1|" + recibos2060[0].substr(18));
+
+    // R-2010: one send and one log row per supplier, keyed by the period and the supplier.
+    r = Rodar(Com(Com(Base(), {"--evento", "R-2010", "--periodo", "11/2026"}), envio));
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    protocolos = ComPrefixo(r.saida, "Protocolo: ");
+    const auto arquivos = Gerados(r.saida);
+    ASSERT_GT(arquivos.size(), 1u);
+    EXPECT_EQ(protocolos.size(), arquivos.size());
+    EXPECT_EQ(LinhasDoLog(), antes + 1 + static_cast<int>(arquivos.size()));
+    for (const auto& p : protocolos)
+        EXPECT_EQ(Demo().Sql("SELECT COUNT(*) FROM CTBREINF_PROTOCOL WHERE PR_REG = 'R-2010' AND "
+                             "PR_PROTOCOL = '" +
+                             p.substr(11) + "'"),
+                  "1")
+            << p;
+
+    // The next preview shows each supplier's protocol on its invoices.
+    const TExecucao previa = Rodar(Com(Base(), {"--evento", "R-2010", "--periodo", "11/2026"}));
+    ASSERT_EQ(previa.rc, 0) << previa.erros;
+    const auto linha = Linhas(previa.saida).at(2);
+    const std::string primeiro = linha.substr(0, linha.find('\t'));
+    const std::string logado = Demo().Sql(
+        "SELECT PR_PROTOCOL || '|' || PR_RECIBO FROM CTBREINF_PROTOCOL WHERE PR_REG = 'R-2010' "
+        "AND PR_COD = '112026" + primeiro + "' ORDER BY PR_SEQ DESC LIMIT 1");
+    const std::string protocolo = logado.substr(0, logado.find('|'));
+    const std::string recibo = logado.substr(logado.find('|') + 1);
+    ASSERT_FALSE(recibo.empty()) << logado;
+    EXPECT_NE(linha.find("\t" + protocolo + "\t"), std::string::npos) << linha;
+    EXPECT_EQ(linha.substr(linha.rfind('\t') + 1), recibo) << linha;
 }
 
 NV_INSTANCIAR_MOTORES(Gerar);

@@ -91,12 +91,10 @@ std::string IdEvento(int sequencia, const std::string& nrInsc) {
     return "ID1" + nr + "20260101120000" + seq;
 }
 
-namespace {
 void Trocar(std::string& t, const std::string& de, const std::string& para) {
     for (std::size_t p = t.find(de); p != std::string::npos; p = t.find(de, p + para.size()))
         t.replace(p, de.size(), para);
 }
-}  // namespace
 
 std::string EventoAssinado(const std::string& modelo, const std::string& id,
                            const std::string& nrInsc, const std::string& perApur,
@@ -122,7 +120,8 @@ std::string EventoAssinado(const std::string& modelo, const std::string& id,
 }
 
 std::vector<std::string> EventosAssinados(const std::string& modelo,
-                                          const std::vector<std::string>& ids) {
+                                          const std::vector<std::string>& ids,
+                                          const std::vector<std::string>& perApurs) {
     const std::string base =
         LerArquivo(std::string(NV_SOURCE_DIR) + "/tests/sandbox/data/" + modelo + ".xml");
     TPastaTemp pasta;
@@ -131,7 +130,7 @@ std::vector<std::string> EventosAssinados(const std::string& modelo,
         std::string xml = base;
         Trocar(xml, "@ID@", ids[i]);
         Trocar(xml, "@NRINSC@", "11222333");
-        Trocar(xml, "@PERAPUR@", "2026-01");
+        Trocar(xml, "@PERAPUR@", i < perApurs.size() ? perApurs[i] : "2026-01");
         std::string arq = pasta.Arquivo("e" + std::to_string(i) + ".xml");
         GravarArquivo(arq, xml);
         arquivos += " '" + arq + "'";
@@ -213,8 +212,8 @@ std::string EnvelopeConsulta1(const std::string& operacao, const std::string& nr
 ::testing::AssertionResult XsdAceita(const std::string& xml, const std::string& arquivoXsd) {
     static TPastaTemp corrigidos;
     std::string xsd = Schemas() + "/" + arquivoXsd;
-    if (arquivoXsd == "evtRet-v2_01_02.xsd") {
-        std::string texto = LerArquivo(xsd);
+    if (std::string texto = LerArquivo(xsd);
+        texto.find("<xs:minLength value=\"\"/>") != std::string::npos) {
         Trocar(texto, "<xs:minLength value=\"\"/>", "");
         xsd = corrigidos.Arquivo(arquivoXsd);
         GravarArquivo(xsd, texto);
@@ -229,6 +228,17 @@ std::string EnvelopeConsulta1(const std::string& operacao, const std::string& nr
     return ::testing::AssertionFailure()
            << arquivoXsd << " recusou o documento: " << s.texto << "\n"
            << xml;
+}
+
+std::string RaizDoRetorno(const std::string& doc) {
+    for (const char* raiz : {"evtRetCons", "evtTotalContrib", "evtRet", "evtTotal"})
+        if (doc.find("<" + std::string(raiz) + " ") != std::string::npos) return raiz;
+    return "";
+}
+
+std::string XsdDoRetorno(const std::string& doc) {
+    const std::string raiz = RaizDoRetorno(doc);
+    return raiz.empty() ? std::string("(desconhecido)") : raiz + "-v2_01_02.xsd";
 }
 
 ::testing::AssertionResult AssinaturaValida(const std::string& xml, const std::string& raiz,

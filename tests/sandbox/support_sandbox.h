@@ -49,17 +49,21 @@ struct TOutraAc {
 };
 const TOutraAc& OutraAc();
 
-// Event template of tests/sandbox/data (evtInfoContri, evtServTom, evtRetPF, evtFechaEvPer)
-// with its Id, contributor and period filled in, changed by ajuste (before signing) and
-// signed by xmlsec1 --sign.
+// Event template of tests/sandbox/data (evtInfoContri, evtServTom, evtServPrest, evtCPRB,
+// evtRetPF, evtFechaEvPer, evtReabreEvPer, evtFech, evtExclusao) with its Id, contributor
+// and period filled in, changed by ajuste (before signing) and signed by xmlsec1 --sign.
 std::string EventoAssinado(const std::string& modelo, const std::string& id,
                            const std::string& nrInsc = "11222333",
                            const std::string& perApur = "2026-01",
                            const std::function<void(std::string&)>& ajuste = nullptr,
                            const TAssinante& assinante = AssinanteEcnpj());
-// The same template signed for each Id, in one xmlsec1 run.
+// The same template signed for each Id, in one xmlsec1 run; with perApurs, each event
+// gets its own period (else 2026-01).
 std::vector<std::string> EventosAssinados(const std::string& modelo,
-                                          const std::vector<std::string>& ids);
+                                          const std::vector<std::string>& ids,
+                                          const std::vector<std::string>& perApurs = {});
+// Replaces every occurrence of de by para.
+void Trocar(std::string& texto, const std::string& de, const std::string& para);
 // "ID" + 1 + 14 digits + time + sequence, as the events use.
 std::string IdEvento(int sequencia, const std::string& nrInsc = "11222333");
 // The XML without its declaration.
@@ -76,8 +80,13 @@ std::string EnvelopeConsulta1(const std::string& operacao, const std::string& nr
 std::string IdDoEvento(const std::string& xml);
 
 // Whether the official XSD of the schema folder accepts the document (xmllint --schema);
-// evtRet-v2_01_02.xsd is checked with a copy whose empty minLength facet is removed.
+// a schema with an empty minLength facet (evtRet-v2_01_02.xsd, evtRetCons-v2_01_02.xsd) is
+// checked with a copy without it.
 ::testing::AssertionResult XsdAceita(const std::string& xml, const std::string& arquivoXsd);
+// The 2.x return schema of a per-event answer (R-9001, R-9005, R-9011 or R-9015) and the
+// name of its signed element.
+std::string XsdDoRetorno(const std::string& doc);
+std::string RaizDoRetorno(const std::string& doc);
 // Whether xmlsec1 accepts the enveloped signature of the element "raiz" (its id attribute)
 // against the test PKI. With xpath, the Signature node to verify.
 ::testing::AssertionResult AssinaturaValida(const std::string& xml, const std::string& raiz,

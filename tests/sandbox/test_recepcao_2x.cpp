@@ -2,6 +2,7 @@
 // return XSDs and xmlsec1.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <regex>
 #include <set>
@@ -15,11 +16,6 @@ namespace {
 
 const char* const kXsdRetornoLote = "retornoLoteEventosAssincrono-v1_00_00.xsd";
 
-std::string XsdDoRetorno(const std::string& doc) {
-    return doc.find("<evtRet ") != std::string::npos ? "evtRet-v2_01_02.xsd"
-                                                     : "evtTotal-v2_01_02.xsd";
-}
-
 // Every per-event return: official XSD, server signature, and the client's mapping.
 void ConferirRetornos(const std::string& consulta, const std::vector<std::string>& eventos) {
     auto retornos = RetornosEventos2(consulta);
@@ -29,9 +25,8 @@ void ConferirRetornos(const std::string& consulta, const std::vector<std::string
         SCOPED_TRACE(id);
         EXPECT_EQ(id, IdDoEvento(eventos[i]));
         EXPECT_EQ(Campo(doc, "idEv"), IdDoEvento(eventos[i]));
-        const std::string xsd = XsdDoRetorno(doc);
-        EXPECT_TRUE(XsdAceita(doc, xsd));
-        EXPECT_TRUE(AssinaturaValida(doc, xsd == "evtRet-v2_01_02.xsd" ? "evtRet" : "evtTotal"));
+        EXPECT_TRUE(XsdAceita(doc, XsdDoRetorno(doc)));
+        EXPECT_TRUE(AssinaturaValida(doc, RaizDoRetorno(doc)));
     }
 }
 
@@ -110,9 +105,16 @@ TEST(Recepcao2x, LoteForaDoSchemaRecebe422ComOcorrencias) {
 
 TEST(Recepcao2x, MaisDe50EventosRecebe422E50SaoAceitos) {
     TSandbox s;
-    std::vector<std::string> ids;
-    for (int i = 1; i <= 51; ++i) ids.push_back(IdEvento(i));
-    std::vector<std::string> eventos = EventosAssinados("evtServTom", ids);
+    ASSERT_EQ(s.EnviarLote2(Lote2({EventoAssinado("evtInfoContri", IdEvento(100))})).status, 201);
+    // One R-2010 per month, so that no two share a key.
+    std::vector<std::string> ids, periodos;
+    for (int i = 1; i <= 51; ++i) {
+        ids.push_back(IdEvento(i));
+        char p[8];
+        std::snprintf(p, sizeof p, "%04d-%02d", 2026 + (i - 1) / 12, (i - 1) % 12 + 1);
+        periodos.push_back(p);
+    }
+    std::vector<std::string> eventos = EventosAssinados("evtServTom", ids, periodos);
 
     TRespostaHttp r = s.EnviarLote2(Lote2(eventos));
     EXPECT_EQ(r.status, 422) << r.corpo;
@@ -171,13 +173,15 @@ TEST(Recepcao2x, LoteValidoRecebeProtocoloEDepoisOsRetornosAssinados) {
                   protocolo);
     }
     EXPECT_EQ(recibos.size(), 4u) << "receipts must be unique";
-    // R-9005 for the 4000 series, R-9001 for the rest; the R-2010 totals come from the event.
+    // R-9005 for the 4000 series, R-9011 for the closing, R-9001 for the rest; the R-2010
+    // totals come from the event.
     EXPECT_NE(retornos[2].second.find("<evtRet "), std::string::npos);
     EXPECT_NE(retornos[1].second.find("<evtTotal "), std::string::npos);
     EXPECT_EQ(Campo(retornos[1].second, "cnpjPrestador"), "11444777000161");
     EXPECT_EQ(Campo(retornos[1].second, "vlrTotalBaseRet"), "1000,00");
     EXPECT_EQ(Campo(retornos[1].second, "vlrCRTom"), "110,00");
     EXPECT_EQ(Campo(retornos[2].second, "nrInscBenef"), "12345678909");
+    EXPECT_NE(retornos[3].second.find("<evtTotalContrib "), std::string::npos);
 }
 
 TEST(Recepcao2x, ProtocolosSaoUnicosESequenciais) {
@@ -290,10 +294,14 @@ TEST(Recepcao2x, EventosComFalhaRecebemOcorrenciaSemRecibo) {
          [](const std::string& id) { return "<outro id=\"" + id + "\"/>"; }, "MS0070"},
     };
     TSandbox s;
-    int seq = 0;
+    ASSERT_EQ(s.EnviarLote2(Lote2({EventoAssinado("evtInfoContri", IdEvento(100))})).status, 201);
+    int seq = 0, mes = 0;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        const std::string bom = EventoAssinado("evtServTom", IdEvento(++seq));
+        // An R-2010 of a month of its own (a key of its own), beside the faulty event.
+        char periodo[8];
+        std::snprintf(periodo, sizeof periodo, "2026-%02d", ++mes);
+        const std::string bom = EventoAssinado("evtServTom", IdEvento(++seq), "11222333", periodo);
         const std::string ruim = c.evento(IdEvento(++seq));
         TRespostaHttp r = s.EnviarLote2(Lote2({bom, ruim}));
         ASSERT_EQ(r.status, 201) << r.corpo;
@@ -317,6 +325,7 @@ TEST(Recepcao2x, EventosComFalhaRecebemOcorrenciaSemRecibo) {
 
 TEST(Recepcao2x, EventoJaRecebidoEhDuplicado) {
     TSandbox s;
+    ASSERT_EQ(s.EnviarLote2(Lote2({EventoAssinado("evtInfoContri", IdEvento(100))})).status, 201);
     const std::string evento = EventoAssinado("evtRetPF", IdEvento(7));
     TRespostaHttp a = s.EnviarLote2(Lote2({evento}));
     ASSERT_EQ(a.status, 201);

@@ -34,10 +34,14 @@ std::string RetornoLote1(const TRespostaHttp& r) {
 TEST(Soap1x, RecepcaoDevolveUmR5001AssinadoPorEventoNosDoisCaminhos) {
     TSandbox s;
     int seq = 0;
+    // A contributor per path, each with its R-1000 first.
+    const char* contribuintes[] = {"11222333", "11444777"};
     for (const char* caminho : {"/WsREINF/RecepcaoLoteReinf.svc", "/RecepcaoLoteReinf.svc"}) {
         SCOPED_TRACE(caminho);
-        const std::vector<std::string> eventos = {EventoAssinado("evtServTom", IdEvento(++seq)),
-                                                  EventoAssinado("evtInfoContri", IdEvento(++seq))};
+        const std::string nrInsc = contribuintes[seq / 2];
+        const std::vector<std::string> eventos = {
+            EventoAssinado("evtInfoContri", IdEvento(++seq, nrInsc), nrInsc),
+            EventoAssinado("evtServTom", IdEvento(++seq, nrInsc), nrInsc)};
         TRespostaHttp r = s.Soap(caminho, kAcaoRecepcao, EnvelopeRecepcao1(Lote1(eventos)));
         std::string lote = RetornoLote1(r);
         EXPECT_EQ(Campo(lote, "cdStatus"), "0");
@@ -54,10 +58,10 @@ TEST(Soap1x, RecepcaoDevolveUmR5001AssinadoPorEventoNosDoisCaminhos) {
             EXPECT_EQ(Campo(doc, "nrProtEntr").size(), 49u) << doc;
             EXPECT_FALSE(Campo(doc, "nrRecArqBase").empty());
         }
-        EXPECT_EQ(Campo(retornos[0].second, "cnpjPrestador"), "11444777000161");
-        EXPECT_EQ(Campo(retornos[0].second, "VlrCRTom"), "110,00");
+        EXPECT_EQ(Campo(retornos[1].second, "cnpjPrestador"), "11444777000161");
+        EXPECT_EQ(Campo(retornos[1].second, "VlrCRTom"), "110,00");
         // R-1000 has no period: it is totalled in the month received.
-        EXPECT_TRUE(std::regex_match(Campo(retornos[1].second, "perApur"),
+        EXPECT_TRUE(std::regex_match(Campo(retornos[0].second, "perApur"),
                                      std::regex("20[0-9]{2}-[0-9]{2}")));
     }
 }
@@ -71,11 +75,13 @@ TEST(Soap1x, EventoSemSchemaOuAssinaturaRecebeOcorrencia) {
     alterado.replace(alterado.find("1000,00"), 7, "9000,00");
     const std::string bom = EventoAssinado("evtServTom", IdEvento(3));
     TRespostaHttp r = s.Soap("/WsREINF/RecepcaoLoteReinf.svc", kAcaoRecepcao,
-                             EnvelopeRecepcao1(Lote1({v1, alterado, bom})));
+                             EnvelopeRecepcao1(Lote1({EventoAssinado("evtInfoContri", IdEvento(4)),
+                                                      v1, alterado, bom})));
     std::string lote = RetornoLote1(r);
     EXPECT_EQ(Campo(lote, "cdStatus"), "2");
     auto retornos = RetornosEventos1(lote);
-    ASSERT_EQ(retornos.size(), 3u);
+    ASSERT_EQ(retornos.size(), 4u);
+    retornos.erase(retornos.begin());
     const char* codigos[] = {"MS0030", "MS0040"};
     for (int i = 0; i < 2; ++i) {
         const std::string& doc = retornos[i].second;
@@ -93,14 +99,30 @@ TEST(Soap1x, EventoSemSchemaOuAssinaturaRecebeOcorrencia) {
 
 TEST(Soap1x, ConsultaDoFechamentoDevolveR5011ComOsTotaisDoPeriodo) {
     TSandbox s;
-    const std::vector<std::string> eventos = {EventoAssinado("evtServTom", IdEvento(1)),
-                                              EventoAssinado("evtServTom", IdEvento(2)),
-                                              EventoAssinado("evtFechaEvPer", IdEvento(3))};
+    // Two establishments take services of one provider; a third R-2010 of that provider
+    // is excluded before the closing and is left out of the totals.
+    const std::vector<std::string> eventos = {
+        EventoAssinado("evtInfoContri", IdEvento(1)), EventoAssinado("evtServTom", IdEvento(2)),
+        EventoAssinado("evtServTom", IdEvento(3), "11222333", "2026-01",
+                       [](std::string& x) { Trocar(x, "11222333000181", "11222333000262"); }),
+        EventoAssinado("evtServTom", IdEvento(4), "11222333", "2026-01",
+                       [](std::string& x) { Trocar(x, "11222333000181", "11222333000343"); })};
     auto retornos = RetornosEventos1(RetornoLote1(s.Soap(
         "/WsREINF/RecepcaoLoteReinf.svc", kAcaoRecepcao, EnvelopeRecepcao1(Lote1(eventos)))));
-    ASSERT_EQ(retornos.size(), 3u);
-    const std::string protocolo = Campo(retornos[2].second, "nrProtEntr");
-    const std::string recibo = Campo(retornos[2].second, "nrRecArqBase");
+    ASSERT_EQ(retornos.size(), 4u);
+    const std::string excluido = Campo(retornos[3].second, "nrRecArqBase");
+    retornos = RetornosEventos1(RetornoLote1(s.Soap(
+        "/WsREINF/RecepcaoLoteReinf.svc", kAcaoRecepcao,
+        EnvelopeRecepcao1(Lote1({EventoAssinado("evtExclusao", IdEvento(5), "11222333", "2026-01",
+                                                [&excluido](std::string& x) {
+                                                    Trocar(x, "@TPEVENTO@", "R-2010");
+                                                    Trocar(x, "@NRRECEVT@", excluido);
+                                                }),
+                                 EventoAssinado("evtFechaEvPer", IdEvento(6))})))));
+    ASSERT_EQ(retornos.size(), 2u);
+    EXPECT_EQ(Campo(retornos[0].second, "cdRetorno"), "0") << retornos[0].second;
+    const std::string protocolo = Campo(retornos[1].second, "nrProtEntr");
+    const std::string recibo = Campo(retornos[1].second, "nrRecArqBase");
     ASSERT_EQ(protocolo.size(), 49u);
 
     struct {
@@ -127,7 +149,7 @@ TEST(Soap1x, ConsultaDoFechamentoDevolveR5011ComOsTotaisDoPeriodo) {
         EXPECT_EQ(Campo(r5011, "nrRecArqBase"), recibo);
         EXPECT_EQ(Campo(r5011, "perApur"), "2026-01");
         EXPECT_EQ(Campo(r5011, "tpEv"), "R-2099");
-        // Two R-2010 of the same provider: one RTom with their sums.
+        // Two current R-2010 of the same provider: one RTom with their sums.
         EXPECT_EQ(Campos(r5011, "cnpjPrestador"), std::vector<std::string>{"11444777000161"});
         EXPECT_EQ(Campo(r5011, "vlrTotalBaseRet"), "2000,00");
         EXPECT_EQ(Campo(r5011, "VlrCRTom"), "220,00");
@@ -149,6 +171,26 @@ TEST(Soap1x, ConsultaDoFechamentoDevolveR5011ComOsTotaisDoPeriodo) {
         EXPECT_TRUE(XsdAceita(doc, "retornoRecibosChaveEvento-v1_05_01.xsd"));
         EXPECT_EQ(Campo(doc, "cdRetorno"), "1");
         EXPECT_FALSE(Campo(doc, "dscResp").empty());
+    }
+}
+
+TEST(Soap1x, RegrasDoServicoValemTambemNaRecepcao1x) {
+    TSandbox s;
+    const std::vector<std::string> eventos = {
+        EventoAssinado("evtServTom", IdEvento(1)), EventoAssinado("evtInfoContri", IdEvento(2)),
+        EventoAssinado("evtServTom", IdEvento(3)), EventoAssinado("evtServTom", IdEvento(4))};
+    std::string lote = RetornoLote1(
+        s.Soap("/WsREINF/RecepcaoLoteReinf.svc", kAcaoRecepcao, EnvelopeRecepcao1(Lote1(eventos))));
+    EXPECT_EQ(Campo(lote, "cdStatus"), "2");
+    auto retornos = RetornosEventos1(lote);
+    ASSERT_EQ(retornos.size(), 4u);
+    const char* esperados[] = {"MS0080", "", "", "MS0061"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& doc = retornos[i].second;
+        EXPECT_TRUE(XsdAceita(doc, "evtTotal-v1_05_01.xsd"));
+        EXPECT_EQ(Campo(doc, "codResp"), esperados[i]) << doc;
+        EXPECT_EQ(Campo(doc, "cdRetorno"), *esperados[i] ? "1" : "0");
     }
 }
 

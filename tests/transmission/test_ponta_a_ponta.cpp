@@ -80,7 +80,7 @@ class PontaAPonta : public ::testing::Test {
 
 // 2.x with the PFX: R-1000 and R-4099 go out in the asynchronous lot, the protocol comes
 // back, the consultation is repeated while the lot is in processing, and then brings one
-// R-9001 and one R-9005 with their receipts.
+// R-9001 and, for the closing, one R-9015 with their receipts.
 TEST_F(PontaAPonta, Lote2xComPfxAteOsRecibos) {
     TSandbox sandbox({"--atraso", "1"});
     TNvReinf reinf;
@@ -121,10 +121,11 @@ TEST_F(PontaAPonta, Lote2xComPfxAteOsRecibos) {
     EXPECT_EQ(e1000.Id, reinf.WebServices().EnvioLote().Lote().Items(0).IdLote());
     EXPECT_EQ(e1000.evtTotal.ideStatus.cdRetorno, "0");
     EXPECT_FALSE(e1000.evtTotal.infoRecEv.nrRecArqBase.empty()) << e1000.XML;
-    EXPECT_EQ(e4099.evtRet.ideStatus.cdRetorno, "0") << e4099.XML;
-    EXPECT_FALSE(e4099.evtRet.infoRecEv.nrRecArqBase.empty()) << e4099.XML;
+    const auto& r9015 = c.RetConsulta_R9015().evtRetCons;
+    EXPECT_EQ(r9015.ideStatus.cdRetorno, "0") << e4099.XML;
+    EXPECT_FALSE(r9015.infoRecEv.nrRecArqBase.empty()) << e4099.XML;
     EXPECT_TRUE(Existe(e1000.Id + "-R9001.xml"));
-    EXPECT_TRUE(Existe(e4099.Id + "-R9005.xml"));
+    EXPECT_TRUE(Existe(e4099.Id + "-R9015.xml"));
     EXPECT_TRUE(Existe(protocolo + "-sit.xml"));
     EXPECT_TRUE(Existe(protocolo + "-ped-sit.xml"));
     EXPECT_EQ(reinf.Situacao(), TSituacaoReinf::srOcioso);

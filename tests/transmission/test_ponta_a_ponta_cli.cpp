@@ -116,15 +116,50 @@ TEST_F(Cli, EnviarEConsultar2x) {
     const TResultado d = Reinf("consultar 2.202401.999 " + comuns);
     EXPECT_EQ(d.rc, 1) << d.saida << d.erros;
     EXPECT_NE(d.saida.find("cdStatus      : 9\n"), std::string::npos) << d.saida;
+
+    // The receipts of a key, as the tax authority holds them: the R-2010 of the provider in
+    // May 2024 and the contributor's R-1000 (the certificate's contributor).
+    const std::string recibo2010 = Linha(c.saida.substr(c.saida.find("R-2010")), "   Nro Recibo...: ");
+    const TResultado r = Reinf("consultar --recibos R-2010 --periodo 05/2024 --prestador "
+                               "44.555.666/0001-72 " + comuns);
+    ASSERT_EQ(r.rc, 0) << r.saida << r.erros;
+    EXPECT_NE(r.saida.find("cdRetorno     : 0\n"), std::string::npos) << r.saida;
+    EXPECT_EQ(Contar(r.saida, "Evento Id: "), 1u) << r.saida;
+    EXPECT_NE(r.saida.find("   Situação.....: 1\n"), std::string::npos) << r.saida;
+    EXPECT_NE(r.saida.find("   Protocolo....: " + protocolo + "\n"), std::string::npos) << r.saida;
+    EXPECT_FALSE(Linha(r.saida, "   Nro Recibo...: ").empty()) << r.saida;
+    const TResultado r1000 = Reinf("consultar --recibos R-1000 " + comuns);
+    ASSERT_EQ(r1000.rc, 0) << r1000.saida << r1000.erros;
+    EXPECT_EQ(Contar(r1000.saida, "Evento Id: "), 1u) << r1000.saida;
+    // Another provider, or another month: none.
+    const TResultado outro = Reinf("consultar --recibos R-2010 --periodo 06/2024 --prestador "
+                                   "44555666000172 " + comuns);
+    EXPECT_EQ(outro.rc, 0) << outro.erros;
+    EXPECT_EQ(Contar(outro.saida, "Evento Id: "), 0u) << outro.saida;
+    EXPECT_NE(outro.erros.find("Nenhum recibo encontrado."), std::string::npos) << outro.erros;
+    // What the command refuses before asking.
+    for (const std::string& ruim : {std::string("--recibos R-2010 --periodo 13/2024 --prestador 44555666000172"),
+                                    std::string("--recibos R-2010 --periodo 05/2024"),
+                                    std::string("--recibos R-2010 --periodo 05/2024 --prestador 12"),
+                                    std::string("--recibos R-5001 --periodo 05/2024"),
+                                    std::string("2.202401.1 --recibos R-1000")}) {
+        const TResultado x = Reinf("consultar " + ruim + " " + comuns);
+        EXPECT_EQ(x.rc, 2) << ruim << "\n" << x.erros;
+    }
 }
 
 TEST_F(Cli, EnviarEConsultar1x) {
     TSandbox sandbox;
+    const std::string comuns = Comuns(Tabela(sandbox.Base())) + " --versao v1_05_01";
+    // The service takes events of a contributor only while its R-1000 is in force (an Id
+    // of its own: the Ids of one second differ by their sequence).
+    const TResultado r1000 =
+        Reinf("enviar " + Aspas(Eventos([](TNvReinf& r) { R1000(r, 3); })) + " " + comuns);
+    ASSERT_EQ(r1000.rc, 0) << r1000.saida << r1000.erros;
     const std::string eventos = Eventos([](TNvReinf& r) {
         R2010(r, 1, "44555666000172", 1000, 110);
         R2010(r, 2, "22333444000181", 500, 55);
     });
-    const std::string comuns = Comuns(Tabela(sandbox.Base())) + " --versao v1_05_01";
     const TResultado e = Reinf("enviar " + Aspas(eventos) + " " + comuns);
     ASSERT_EQ(e.rc, 0) << e.saida << e.erros;
     EXPECT_EQ(e.saida.find("Protocolo: "), std::string::npos) << "1.x lots have none";
@@ -161,7 +196,9 @@ TEST_F(Cli, OpcoesRuinsEServidorForaDoAr) {
         {"servidor fora do ar", "enviar " + Aspas(eventos) + " " + Comuns(fora), 1,
          "Inativo ou Inoperante tente novamente."},
         {"consulta com servidor fora do ar", "consultar 2.202401.1 " + Comuns(fora), 1,
-         "reinf: \nErro Interno: "},
+         "reinf: Falha na consulta do lote 2.202401.1: \nErro Interno: "},
+        {"protocolo em outra forma", "consultar ' 2.202401.1' " + Comuns(fora), 2,
+         "Protocolo \" 2.202401.1\" inválido"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "frame/Instalacao.h"
 #include "workflow/ConfiguracoesPrograma.h"
 #include "workflow/ProtecaoSegredo.h"
 
@@ -350,6 +351,37 @@ TEST_F(Configuracoes, CaminhoPadrao) {
         ::chmod((base / "prog").c_str(), 0755);
     }
     EXPECT_NE(TConfiguracoesPrograma::CaminhoPadrao().find(".ini"), std::string::npos);
+}
+
+// A program in the bin folder of an installation (<prefix>/bin beside
+// <prefix>/share/efd-reinf) takes the installed schemas and writes only into the user's
+// folder, also where it could write beside itself (as root); a program outside an
+// installation keeps its folders beside it.
+TEST_F(Configuracoes, ProgramaInstaladoUsaAsPastasDaInstalacaoEDoUsuario) {
+    const fs::path prefixo = base / "usr";
+    fs::create_directories(prefixo / "bin");
+    fs::create_directories(prefixo / "share" / "efd-reinf" / "Schemas");
+    const std::string bin = (prefixo / "bin").string() + "/";
+    const std::string dados = (prefixo / "share" / "efd-reinf").string() + "/";
+    EXPECT_EQ(PastaDadosInstalacao(bin), dados);
+    EXPECT_EQ(PastaDadosInstalacao((prefixo / "bin").string()), dados);
+    EXPECT_EQ(PathSchemasPrograma(bin), dados + "Schemas/");
+    EXPECT_EQ(PastaDadosInstalacao(pastaPrograma), "");
+    EXPECT_EQ(PathSchemasPrograma(pastaPrograma), pastaPrograma + "Schemas/");
+    EXPECT_EQ(PastaDadosInstalacao(""), "");
+
+    TConfiguracoesPrograma instalado(bin);
+    EXPECT_EQ(instalado.Geral.PathSchemas, dados + "Schemas");
+    EXPECT_EQ(instalado.Geral.PathSalvar, (base / "xdg" / "efd-reinf" / "Logs").string());
+    instalado.Geral.PathSchemas = "/outra";
+    instalado.Ler((base / "nao-existe.ini").string());
+    EXPECT_EQ(instalado.Geral.PathSchemas, dados + "Schemas") << "a missing key: the default";
+    EXPECT_EQ(TConfiguracoesPrograma::CaminhoPadraoPara((prefixo / "bin" / "efd-reinf").string()),
+              (base / "xdg" / "efd-reinf" / "efd-reinf.ini").string());
+
+    const TConfiguracoesPrograma solto(pastaPrograma);
+    EXPECT_EQ(solto.Geral.PathSchemas, pastaPrograma + "Schemas/Reinf");
+    EXPECT_EQ(solto.Geral.PathSalvar, pastaPrograma + "Logs");
 }
 
 // ---------------------------------------------------------------------------------

@@ -45,10 +45,14 @@ struct TTelaGravada : ITelaRequisicao {
     void LinhaCorrente(int l) override { passos.push_back("linha:" + std::to_string(l)); }
     void LinhaGerada(int l) override { passos.push_back("gerada:" + std::to_string(l)); }
     void LinhaEnviada(int l) override { passos.push_back("enviada:" + std::to_string(l)); }
-    void XmlRetorno(const std::string& x) override { xmlRetorno.push_back(x); }
+    void XmlRetorno(const std::string& x) override {
+        xmlRetorno.push_back(x);
+        passos.push_back("xml");
+    }
     void AcrescentarDados(const std::vector<std::string>& l) override {
         dados.insert(dados.end(), l.begin(), l.end());
     }
+    void Aviso(const std::string& t) override { passos.push_back("aviso:" + t); }
 };
 
 // The database, the gatherings and the send, recorded.
@@ -68,7 +72,10 @@ struct TServicosGravados : IServicosRequisicao {
     // not taken (2.x 422/500).
     enum class Resposta { Sim, Nao, Erro, NaoRecebido };
     bool recebido = true;
+    Resposta ultima = Resposta::Sim;
     std::vector<Resposta> respostas;
+    std::vector<std::string> avisosGravacao;
+    int acompanhamentos = 0;
     bool falharLeitura = false, falharConsulta = false;
     std::function<void()> aoPreencher;
 
@@ -111,6 +118,7 @@ struct TServicosGravados : IServicosRequisicao {
                                ? respostas[static_cast<std::size_t>(envios)]
                                : Resposta::Sim;
         ++envios;
+        ultima = r;
         if (r == Resposta::Erro) throw std::runtime_error("Erro HTTP 500");
         recebido = r != Resposta::NaoRecebido;
         return r != Resposta::Nao;
@@ -122,9 +130,22 @@ struct TServicosGravados : IServicosRequisicao {
     std::vector<std::string> ExibirRetornoLote() override {
         return {"cdStatus      : " + std::to_string(envios)};
     }
-    void GravarProtocolo(int linha, const std::string& titulo, const std::string& chave) override {
-        gravados.emplace_back(linha, titulo, chave);
+    // Called after every send; only a lot the service took leaves anything to log.
+    std::vector<std::string> GravarProtocolo(int linha, const std::string& titulo,
+                                             const std::string& chave) override {
+        if (ultima == Resposta::Sim) gravados.emplace_back(linha, titulo, chave);
+        if (passos) passos->push_back("gravar");
+        return avisosGravacao;
     }
+    void AcompanharLotes(ITelaRequisicao&) override {
+        ++acompanhamentos;
+        if (passos) passos->push_back("acompanhar");
+    }
+    void PrepararRetificacao(const std::string&, int linha, const std::string&,
+                             ITelaRequisicao&) override {
+        if (passos) passos->push_back("retificacao:" + std::to_string(linha));
+    }
+    std::vector<std::string>* passos = nullptr;
     void CarregarEmpresa() override { ++carregamentos; }
 };
 
@@ -517,6 +538,45 @@ TEST_F(Requisicao, GerarEEnviarMostraORetornoEGravaCadaLinha) {
     EXPECT_EQ(req.LinhasEnviadas(), std::vector<int>{1});
 }
 
+// The protocols are in the log before anything is shown, a protocol the log could not take
+// is said in a warning, and the lots of the whole loop are followed once at its end (a
+// send that fails midway follows those already sent before the error is shown).
+TEST_F(Requisicao, ProtocoloGravadoAntesDeMostradoELotesAcompanhadosNoFim) {
+    servicos.previa2010.Linhas = {{"000101", "a"}, {"000102", "b"}};
+    entradas.Selecionar(T::teR2010);
+    entradas.comp00 = "11/2026";
+    ASSERT_TRUE(req.Gerar(kModoEnviar));
+    tela = TTelaGravada{};
+    servicos.passos = &tela.passos;
+    servicos.avisosGravacao = {"O protocolo 2.202612.1 não pôde ser gravado"};
+    req.EnviarAgora();
+    EXPECT_EQ(tela.passos,
+              (std::vector<std::string>{
+                  "linha:1", "retificacao:1", "gerada:1", "gravar",
+                  "aviso:O protocolo 2.202612.1 não pôde ser gravado", "xml", "enviada:1",
+                  "linha:2", "retificacao:2", "gerada:2", "gravar",
+                  "aviso:O protocolo 2.202612.1 não pôde ser gravado", "xml", "enviada:2",
+                  "acompanhar", "mensagem:Fim da transmissão", "fechar", "habilitar"}));
+
+    // "Gerar XML" neither asks about rectifications nor follows anything.
+    ASSERT_TRUE(req.Gerar(kModoGerar));
+    servicos.acompanhamentos = 0;
+    tela.passos.clear();
+    req.EnviarAgora();
+    EXPECT_EQ(servicos.acompanhamentos, 0);
+    for (const std::string& p : tela.passos) EXPECT_EQ(p.rfind("retificacao", 0), std::string::npos);
+
+    // An error after a first send: that send is still followed, then the error raised.
+    ASSERT_TRUE(req.Gerar(kModoEnviar));
+    servicos.respostas = {TServicosGravados::Resposta::Sim, TServicosGravados::Resposta::Erro};
+    servicos.envios = 0;
+    servicos.acompanhamentos = 0;
+    servicos.gravados.clear();
+    EXPECT_THROW(req.EnviarAgora(), std::runtime_error);
+    EXPECT_EQ(servicos.acompanhamentos, 1);
+    EXPECT_EQ(servicos.gravados.size(), 1u);
+}
+
 TEST_F(Requisicao, EnvioQueRespondeFalsoAvisaUmaVezPorLinhaESegue) {
     // three R-4020 records: one send for the period; with R-2010 suppliers: one per run
     servicos.previa2010.Linhas = {
@@ -545,7 +605,7 @@ TEST_F(Requisicao, EnvioQueRespondeFalsoAvisaUmaVezPorLinhaESegue) {
     EXPECT_EQ(tela.passos, (std::vector<std::string>{
                                "desabilitar", "tela3", "linha:1", "gerada:1",
                                "mensagem:Falha no Envio", "linha:2", "linha:3", "gerada:3",
-                               "enviada:3", "linha:4", "gerada:4", "mensagem:Falha no Envio",
+                               "xml", "enviada:3", "linha:4", "gerada:4", "mensagem:Falha no Envio",
                                "mensagem:Fim da transmissão", "fechar", "habilitar"}));
     // every non-empty row was made current, skipped or not
     EXPECT_EQ(tela.processar, 4);
@@ -626,6 +686,44 @@ TEST_F(Requisicao, ErroAoGerarNaoEnvia) {
     EXPECT_TRUE(req.PainelAberto());
 }
 
+// A gathering that refuses one supplier's data: that row is neither generated nor sent
+// nor logged, its message is shown, and the loop goes on with the next supplier.
+TEST_F(Requisicao, LinhaRecusadaPelaColetaAvisaESegue) {
+    servicos.previa2010.Linhas = {
+        {"000101", "a"}, {"000101", "b"}, {"000102", "c"}, {"000103", "d"}};
+    entradas.Selecionar(T::teR2010);
+    entradas.comp00 = "11/2026";
+    ASSERT_TRUE(req.Gerar(kModoEnviar));
+    tela = TTelaGravada{};
+    std::vector<std::string> chaves;
+    servicos.aoPreencher = [&] {
+        chaves.push_back(estado.ChaveAtual);
+        if (estado.ChaveAtual == "000102")
+            throw ELinhaRecusada("R-2010 do fornecedor 000102 não gerado: motivo.");
+    };
+    req.EnviarAgora();
+
+    EXPECT_EQ(chaves, (std::vector<std::string>{"000101", "000102", "000103"}));
+    EXPECT_EQ(req.LinhasRecusadas(), std::vector<int>{3});
+    EXPECT_EQ(req.LinhasEnviadas(), (std::vector<int>{1, 4}));
+    EXPECT_TRUE(req.LinhasComFalha().empty());
+    EXPECT_EQ(req.GeracoesNoUltimoEnvio(), 2);
+    EXPECT_EQ(servicos.envios, 2);
+    ASSERT_EQ(servicos.gravados.size(), 2u);
+    EXPECT_EQ(std::get<2>(servicos.gravados[1]), "000103");
+    EXPECT_EQ(tela.passos,
+              (std::vector<std::string>{"linha:1", "gerada:1", "xml", "enviada:1", "linha:2", "linha:3",
+                                        "mensagem:R-2010 do fornecedor 000102 não gerado: motivo.",
+                                        "linha:4", "gerada:4", "xml", "enviada:4",
+                                        "mensagem:Fim da transmissão", "fechar", "habilitar"}));
+
+    // the next loop starts with no refusal of its own
+    servicos.aoPreencher = nullptr;
+    ASSERT_TRUE(req.Gerar(kModoGerar));
+    req.EnviarAgora();
+    EXPECT_TRUE(req.LinhasRecusadas().empty());
+}
+
 TEST_F(Requisicao, VersaoDoLeiauteEscolhidaNoPainelValeParaCadaLinha) {
     PreviaAberta();
     reinf.Configuracoes().Geral().VersaoDF = TVersaoReinf::v2_01_02;
@@ -662,7 +760,7 @@ TEST(ControlesRequisicao, VisiveisPorEspecieEAmbiente) {
               (std::set<std::string>{"fecha0", "fecha00", "inf_a1", "inf_a2", "inf_b1", "inf_b2"}));
     e.Selecionar(T::teR9000);
     EXPECT_EQ(ControlesVisiveis(e), (std::set<std::string>{"exc0", "exc00", "edRecibo", "lblRecibo",
-                                                           "cbEvento", "lblEvento"}));
+                                                           "btRecibos", "cbEvento", "lblEvento"}));
     e.Marcados = {T::teR4010, T::teR2010};
     EXPECT_EQ(ControlesVisiveis(e),
               (std::set<std::string>{"comp0", "comp00", "comp_4010a", "comp_4010", "bt_4010"}));

@@ -1,8 +1,8 @@
 #pragma once
 // What the request tests on a real database share with the `reinf gerar` tests: the
 // outside judges of a generated event (xmllint with the official XSD, xmlsec1 with the
-// test chain), the sandbox of the tax authority's services run as its own program, and
-// the service table that points the component at it.
+// test chain), the sandbox of the tax authority's services run as its own program, the
+// service table that points the component at it, and the component's set-up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,6 +19,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "transmission/NvReinf.h"
+#include "transmission/test_lote_apoio.h"
 
 namespace nvreq {
 
@@ -59,6 +62,14 @@ inline TResultado Rodar(const std::string& comando) {
     const int st = pclose(p);
     s.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return s;
+}
+
+// The component as the tests on a real database use it: configured as the lot tests
+// configure it (the test e-CNPJ, the official schemas, files into `pasta`, ending in
+// '/', no service table, the restricted environment), saving every event file.
+inline void ConfigurarComponente(nv::TNvReinf& reinf, const std::string& pasta) {
+    lote::Configurar(reinf, pasta);
+    reinf.Configuracoes().Geral().Salvar = true;
 }
 
 // Value of the first element `tag` (no prefix) of the document; empty when absent.

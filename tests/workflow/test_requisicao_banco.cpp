@@ -45,16 +45,7 @@ class RequisicaoBanco : public TesteMotor {
         pasta_ = (PastaTemp() / ("saida-" + Aleatorio())).string() + "/";
         std::filesystem::create_directories(pasta_);
 
-        auto& cfg = reinf_.Configuracoes();
-        cfg.Geral().SetSSLLib(TSSLLib::libOpenSSL);
-        cfg.Geral().VersaoDF = TVersaoReinf::v2_01_02;
-        cfg.Geral().Salvar = true;
-        cfg.Certificados().SetArquivoPFX(Pki("ecnpj.pfx"));
-        cfg.Certificados().SetSenha("1234");
-        cfg.Arquivos().SetPathSchemas(NV_SCHEMAS_DIR);
-        cfg.Arquivos().SetPathSalvar(pasta_);
-        cfg.Arquivos().SetIniServicos(pasta_ + "sem-tabela.ini");
-        cfg.WebServices().Ambiente = TnvTipoAmbiente::taHomologacao;
+        ConfigurarComponente(reinf_, pasta_);
         reinf_.OnGerarLog = [this](const std::string& l, bool&) { log_ += l + "\n"; };
 
         estado_.Empresa.CodEmpresa = "001";
@@ -246,13 +237,10 @@ TEST_P(RequisicaoBanco, LimpezaDoR1000PedeConfirmacao) {
     EXPECT_NE(textos[0].find("<alteracao>"), std::string::npos);
 }
 
-TEST_P(RequisicaoBanco, GerarEEnviarGravaOProtocoloDoLote) {
+TEST_P(RequisicaoBanco, GerarEEnviarGravaOProtocoloEORecibo) {
     TSandboxProcesso sandbox(pasta_);
     ApontarParaOSandbox(sandbox);
-    entradas_.Selecionar(T::teR2099);
-    entradas_.fecha00 = "11/2026";
-    entradas_.inf_a2 = 0;
-    entradas_.inf_b2 = 0;
+    entradas_.Selecionar(T::teR1000);
     const int linhasAntes = LinhasDoLog();
 
     ASSERT_TRUE(req_->Gerar(kModoEnviar));
@@ -263,22 +251,30 @@ TEST_P(RequisicaoBanco, GerarEEnviarGravaOProtocoloDoLote) {
     const std::string protocolo = reinf_.WebServices().Lotes()[0].Protocolo();
     ASSERT_FALSE(protocolo.empty()) << reinf_.WebServices().Lotes()[0].Retorno;
 
-    // the return went to the memos
-    ASSERT_EQ(tela_.xml.size(), 1u);
+    // the reception, then the consultation of the lot, went to the memos
+    ASSERT_EQ(tela_.xml.size(), 2u);
     EXPECT_NE(tela_.xml[0].find(protocolo), std::string::npos);
+    EXPECT_NE(tela_.xml[1].find("<cdResposta>2</cdResposta>"), std::string::npos) << tela_.xml[1];
     ASSERT_FALSE(tela_.dados.empty());
     EXPECT_EQ(tela_.dados[0].rfind("ideTransmissor: ", 0), 0u);
+    std::string recibo;
+    for (const std::string& l : tela_.dados)
+        if (l.rfind("   Nro Recibo...: ", 0) == 0) recibo = l.substr(18);
+    ASSERT_FALSE(recibo.empty());
 
-    // one row, read back by the engine's own client
+    // one row, read back by the engine's own client, with the lot's protocol and, once
+    // the lot was processed, the event's receipt
     EXPECT_EQ(LinhasDoLog(), linhasAntes + 1);
     EXPECT_EQ(Demo().Sql("SELECT PR_EMP || '|' || PR_REG || '|' || PR_COD || '|' || PR_PROTOCOL "
-                         "|| '|' || PR_SIT FROM CTBREINF_PROTOCOL WHERE PR_REG = 'R-2099'"),
-              "001|R-2099|112026|" + protocolo + "|0");
+                         "|| '|' || PR_SIT || '|' || PR_RECIBO FROM CTBREINF_PROTOCOL WHERE "
+                         "PR_PROTOCOL = '" + protocolo + "'"),
+              "001|R-1000|001|" + protocolo + "|1|" + recibo);
     EXPECT_EQ(req_->LinhasEnviadas(), std::vector<int>{1});
 
-    // and the next preview shows it
+    // and the next preview shows both
     ASSERT_TRUE(req_->Gerar(kModoEnviar));
     EXPECT_EQ(req_->Grade().Celula(1, 2), protocolo);
+    EXPECT_EQ(req_->Grade().Celula(1, 4), recibo);
 }
 
 // An answer cut short is a send that failed (a 2.x refusal with its own return document is

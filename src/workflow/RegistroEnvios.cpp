@@ -1,0 +1,268 @@
+#include "workflow/RegistroEnvios.h"
+
+#include <QDateTime>
+
+#include <map>
+#include <set>
+
+#include "events/ReinfEventos.h"
+#include "transmission/LoteEventos.h"
+#include "transmission/NvReinf.h"
+#include "transmission/RetConsulta_R9011.h"
+#include "transmission/RetConsulta_R9015.h"
+
+namespace nv {
+
+namespace {
+
+TDataHora SomarSegundos(const TDataHora& m, int segundos) {
+    const QDateTime d =
+        QDateTime(QDate(m.ano, m.mes, m.dia), QTime(m.hora, m.minuto, m.segundo)).addSecs(segundos);
+    return TDataHora::Criar(d.date().year(), d.date().month(), d.date().day(), d.time().hour(),
+                            d.time().minute(), d.time().second());
+}
+
+// A receipt as the services write it: digits and hyphens, within the log's column.
+bool ReciboAceitavel(const std::string& r) {
+    if (r.empty() || r.size() > 60) return false;
+    for (char c : r)
+        if (!(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::pair<TTipoEventoReinf, TReinfEvento*>> EventosNaOrdemDoLote(TNvReinf& reinf) {
+    std::vector<std::pair<TTipoEventoReinf, TReinfEvento*>> r;
+    for (TReinfCollectionBase* lista : reinf.Eventos().ReinfEventos().Listas())
+        for (int i = 0; i < lista->Count(); ++i) r.emplace_back(lista->TipoEvento(), &lista->Evento(i));
+    return r;
+}
+
+TResultadoRetorno ResultadoDoRetorno(const TeventoCollectionItem& e) {
+    const TideStatus* status = nullptr;
+    std::string reciboRec, reciboTotal;
+    TResultadoRetorno r;
+    // Kept alive for the pointers below.
+    TRetConsulta_R9011 r9011;
+    TRetConsulta_R9015 r9015;
+    if (!e.evtRet.Id.empty() && e.evtTotal.Id.empty()) {
+        status = &e.evtRet.ideStatus;
+        reciboRec = e.evtRet.infoRecEv.nrRecArqBase;
+        reciboTotal = e.evtRet.infoTotal.nrRecArqBase;
+        r.IdEv = e.evtRet.infoRecEv.idEv;
+    } else if (!e.evtTotal.Id.empty()) {
+        status = &e.evtTotal.ideStatus;
+        reciboRec = e.evtTotal.infoRecEv.nrRecArqBase;
+        reciboTotal = e.evtTotal.infoTotal.nrRecArqBase;
+        r.IdEv = e.evtTotal.infoRecEv.idEv;
+    } else if (e.XML.find("</evtRetCons>") != std::string::npos) {
+        r9015.Leitor.Arquivo = e.XML;
+        r9015.LerR9015();
+        status = &r9015.evtRetCons.ideStatus;
+        reciboRec = r9015.evtRetCons.infoRecEv.nrRecArqBase;
+        reciboTotal = r9015.evtRetCons.infoCR_CNR.nrRecArqBase;
+        r.IdEv = r9015.evtRetCons.infoRecEv.idEv;
+    } else if (e.XML.find("</evtTotalContrib>") != std::string::npos) {
+        r9011.Leitor.Arquivo = e.XML;
+        r9011.LerR9011();
+        status = &r9011.evtTotalContrib.ideStatus;
+        reciboRec = r9011.evtTotalContrib.infoRecEv.nrRecArqBase;
+        reciboTotal = r9011.evtTotalContrib.infoTotalContrib.nrRecArqBase;
+        r.IdEv = r9011.evtTotalContrib.infoRecEv.idEv;
+    }
+    r.Recibo = !reciboRec.empty() ? reciboRec : reciboTotal;
+    const std::string codigo = status ? AparaTexto(status->cdRetorno) : std::string();
+    if (codigo == "0")
+        r.Situacao = r.Recibo.empty() ? kSituacaoRecusado : kSituacaoAceito;
+    else if (codigo == "1")
+        r.Situacao = kSituacaoRecusado;
+    else
+        r.Situacao = kSituacaoEnviado;
+    return r;
+}
+
+std::string ReciboDoRetorno(const TeventoCollectionItem& e) {
+    return ResultadoDoRetorno(e).Recibo;
+}
+
+std::string SituacaoDoRetorno(const TeventoCollectionItem& e) {
+    return ResultadoDoRetorno(e).Situacao;
+}
+
+std::vector<TLotePendente> TRegistroEnvios::LotesDoEnvio(TNvReinf& reinf, const std::string& empresa,
+                                                         const TChaveDoEvento& chave,
+                                                         const TDataHora& momento) const {
+    const auto eventos = EventosNaOrdemDoLote(reinf);
+    TLinhaProtocolo base;
+    MomentoDaLinha(base, momento, FBanco.FormatoDataSQL());
+
+    auto evento = [&](int i, std::map<std::pair<std::string, std::string>, int>& usadas) {
+        auto [tipo, ev] = eventos[static_cast<std::size_t>(i)];
+        TEventoEnviado e;
+        e.Id = ev->Id;
+        e.Registro = TipoEventoCodigo(tipo);
+        e.Chave = chave(tipo, i, *ev);
+        // Two events of one lot with the same key (two exclusions of one period) still get
+        // rows of their own: their stamps differ by a second.
+        TLinhaProtocolo l;
+        MomentoDaLinha(l, SomarSegundos(momento, usadas[{e.Registro, e.Chave}]++),
+                       FBanco.FormatoDataSQL());
+        e.Seq = l.Seq;
+        if (tipo == TTipoEventoReinf::teR9000)
+            e.ReciboExcluido = static_cast<TevtExclusao&>(*ev).infoExclusao.nrRecEvt;
+        return e;
+    };
+
+    std::vector<TLotePendente> lotes;
+    const bool leiaute2x = TLoteEventos::Leiaute2x(reinf.Configuracoes().Geral().VersaoDF);
+    if (leiaute2x) {
+        for (const TResultadoLote& r : reinf.WebServices().Lotes()) {
+            if (r.Protocolo().empty()) continue;  // refused whole: nothing to follow
+            TLotePendente lote;
+            lote.Protocolo = r.Protocolo();
+            lote.Banco = FBanco.Identidade();
+            lote.Empresa = empresa;
+            lote.Data = base.Data;
+            lote.Hora = base.Hora;
+            std::map<std::pair<std::string, std::string>, int> usadas;
+            for (int i = r.PrimeiroEvento;
+                 i < r.PrimeiroEvento + r.QuantidadeEventos && i < static_cast<int>(eventos.size()); ++i)
+                lote.Eventos.push_back(evento(i, usadas));
+            lotes.push_back(std::move(lote));
+        }
+        return lotes;
+    }
+
+    // 1.x: the answer came with the events' results and each event's delivery protocol.
+    for (const TResultadoLote& r : reinf.WebServices().Lotes()) {
+        if (!r.RetEnvioLote) continue;
+        std::map<std::pair<std::string, std::string>, int> usadas;
+        for (int i = r.PrimeiroEvento;
+             i < r.PrimeiroEvento + r.QuantidadeEventos && i < static_cast<int>(eventos.size()); ++i) {
+            TLotePendente lote;
+            lote.Banco = FBanco.Identidade();
+            lote.Empresa = empresa;
+            lote.Data = base.Data;
+            lote.Hora = base.Hora;
+            lote.Eventos.push_back(evento(i, usadas));
+            const TeventoCollection& ret = r.RetEnvioLote->eventos;
+            for (std::size_t j = 0; j < ret.Count(); ++j)
+                if (ret[j].Id == lote.Eventos.back().Id)
+                    lote.Protocolo = ret[j].evtTotal.infoRecEv.nrProtEntr;
+            lotes.push_back(std::move(lote));
+        }
+    }
+    return lotes;
+}
+
+TLinhaProtocolo TRegistroEnvios::Linha(const TLotePendente& lote, const TEventoEnviado& e) const {
+    TLinhaProtocolo l;
+    l.Empresa = lote.Empresa;
+    l.Registro = e.Registro;
+    l.Chave = e.Chave;
+    l.Data = lote.Data;
+    l.Hora = lote.Hora;
+    l.Seq = e.Seq;
+    l.Protocolo = lote.Protocolo;
+    return l;
+}
+
+std::vector<std::string> TRegistroEnvios::Registrar(TLotePendente& lote, bool aguardaResultado) {
+    std::vector<std::string> avisos;
+    // The pending list first: it is what finds the lot again after a crash. Applying
+    // the result later updates the rows or inserts the missing ones, so a crash between
+    // the two writes loses nothing and writes nothing twice.
+    bool naLista = false;
+    if (aguardaResultado && FPendentes) {
+        try {
+            if (std::string aviso = FPendentes->Gravar(lote); !aviso.empty()) avisos.push_back(aviso);
+            naLista = true;
+        } catch (const std::exception& e) {
+            avisos.push_back("O lote " + lote.Protocolo +
+                             " não pôde ser guardado na lista de lotes pendentes: " + e.what());
+        }
+    }
+    try {
+        TTransacao t(FBanco);
+        for (const TEventoEnviado& e : lote.Eventos) InserirLinhaProtocolo(FBanco, Linha(lote, e));
+        t.Confirmar();
+        lote.RegistroPendente = false;
+    } catch (const std::exception& e) {
+        lote.RegistroPendente = true;
+        avisos.push_back(
+            "O protocolo " + lote.Protocolo + " não pôde ser gravado em CTBREINF_PROTOCOL: " +
+            e.what() +
+            (naLista ? " Ele está na lista de lotes pendentes (" + FPendentes->Arquivo() +
+                           ") e será gravado quando o resultado do lote for consultado."
+                     : std::string(" Anote o protocolo.")));
+    }
+    return avisos;
+}
+
+TResultadoLoteRegistrado TRegistroEnvios::AplicarRetorno(TLotePendente& lote,
+                                                        const TRetEnvioLote& retorno) {
+    TResultadoLoteRegistrado r;
+    std::map<std::string, TResultadoRetorno> porId;
+    for (std::size_t i = 0; i < retorno.eventos.Count(); ++i) {
+        const TeventoCollectionItem& e = retorno.eventos[i];
+        TResultadoRetorno resultado = ResultadoDoRetorno(e);
+        if (!resultado.IdEv.empty()) porId.emplace(resultado.IdEv, resultado);
+        porId[e.Id] = std::move(resultado);
+    }
+
+    bool todos = true;
+    try {
+        TTransacao t(FBanco);
+        for (const TEventoEnviado& ev : lote.Eventos) {
+            TResultadoEvento res{ev.Id, ev.Registro, ev.Chave, kSituacaoEnviado, {}};
+            const auto achado = porId.find(ev.Id);
+            if (achado != porId.end()) {
+                res.Situacao = achado->second.Situacao;
+                if (res.Situacao == kSituacaoAceito) {
+                    res.Recibo = AparaTexto(achado->second.Recibo);
+                    if (!ReciboAceitavel(res.Recibo)) {
+                        r.Avisos.push_back("Recibo \"" + res.Recibo + "\" do evento " + ev.Id +
+                                           " fora da forma esperada: não foi gravado.");
+                        res.Situacao = kSituacaoEnviado;
+                        res.Recibo.clear();
+                    }
+                }
+            }
+            if (res.Situacao == kSituacaoEnviado) todos = false;
+
+            TLinhaProtocolo linha = Linha(lote, ev);
+            linha.Situacao = res.Situacao;
+            linha.Recibo = res.Recibo;
+            if (GravarResultadoProtocolo(FBanco, linha) == 0) InserirLinhaProtocolo(FBanco, linha);
+            if (res.Situacao == kSituacaoAceito && ev.Registro == "R-9000")
+                MarcarReciboExcluido(FBanco, lote.Empresa, ev.ReciboExcluido);
+            r.Eventos.push_back(std::move(res));
+        }
+        t.Confirmar();
+        lote.RegistroPendente = false;
+    } catch (const std::exception& e) {
+        r.Avisos.push_back("O resultado do lote " + lote.Protocolo +
+                           " não pôde ser gravado em CTBREINF_PROTOCOL: " + e.what() +
+                           " O lote continua pendente.");
+        r.Resolvido = false;
+        return r;
+    }
+
+    r.Resolvido = todos;
+    if (FPendentes && !lote.Protocolo.empty()) {
+        try {
+            if (todos)
+                FPendentes->Remover(lote.Protocolo);
+        } catch (const std::exception& e) {
+            r.Avisos.push_back(e.what());
+        }
+    }
+    return r;
+}
+
+std::vector<TLotePendente> TRegistroEnvios::Pendentes() const {
+    return FPendentes ? FPendentes->DoBanco(FBanco.Identidade()) : std::vector<TLotePendente>{};
+}
+
+}  // namespace nv
