@@ -142,7 +142,7 @@ std::string ReciboAtual(TBancoDados& banco, const std::string& codEmpresa,
         QStringLiteral("SELECT PR_RECIBO, PR_SIT FROM CTBREINF_PROTOCOL WHERE PR_EMP = ? AND "
                        "PR_REG = ? AND PR_COD = ? AND PR_RECIBO IS NOT NULL") +
             QLatin1String(kMaisNovoPrimeiro),
-        Valores({codEmpresa, codigo, ChaveProtocolo(codigo, chave)}));
+        Valores({codEmpresa, codigo, chave}));
     std::string recibo;
     while (q.next()) {
         if (TBancoDados::Campo(q, "PR_SIT") == kSituacaoExcluido) continue;

@@ -63,8 +63,8 @@ int GravarResultadoProtocolo(TBancoDados& banco, const TLinhaProtocolo& linha);
 int MarcarReciboExcluido(TBancoDados& banco, const std::string& codEmpresa,
                          const std::string& recibo);
 
-// The receipt in force for (company, code, key): that of the newest row with a receipt
-// that has not been removed; empty when there is none. Raises EBancoDados.
+// The receipt in force for (company, code, key as the log stores it): that of the newest
+// row with a receipt that has not been removed; empty when there is none. Raises EBancoDados.
 std::string ReciboAtual(TBancoDados& banco, const std::string& codEmpresa,
                         const std::string& codigoEvento, const std::string& chave);
 

@@ -1,8 +1,10 @@
 #include "workflow/RegistroEnvios.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "events/ReinfEventos.h"
@@ -18,6 +20,18 @@ namespace {
 TDataHora SomarSegundos(const TDataHora& m, int segundos) {
     const QDateTime d =
         QDateTime(QDate(m.ano, m.mes, m.dia), QTime(m.hora, m.minuto, m.segundo)).addSecs(segundos);
+    return TDataHora::Criar(d.date().year(), d.date().month(), d.date().day(), d.time().hour(),
+                            d.time().minute(), d.time().second());
+}
+
+// The newest stamp the company's log holds, if any.
+std::optional<TDataHora> UltimoCarimbo(TBancoDados& banco, const std::string& empresa) {
+    QSqlQuery q = banco.Abrir(
+        QStringLiteral("SELECT MAX(PR_SEQ) FROM CTBREINF_PROTOCOL WHERE PR_EMP = ?"),
+        {QString::fromStdString(empresa)});
+    if (!q.next() || q.value(0).isNull()) return std::nullopt;
+    const QDateTime d = QDateTime::fromString(q.value(0).toString(), QStringLiteral("yyyyMMdd HH:mm:ss"));
+    if (!d.isValid()) return std::nullopt;
     return TDataHora::Criar(d.date().year(), d.date().month(), d.date().day(), d.time().hour(),
                             d.time().minute(), d.time().second());
 }
@@ -92,8 +106,14 @@ std::string SituacaoDoRetorno(const TeventoCollectionItem& e) {
 
 std::vector<TLotePendente> TRegistroEnvios::LotesDoEnvio(TNvReinf& reinf, const std::string& empresa,
                                                          const TChaveDoEvento& chave,
-                                                         const TDataHora& momento) const {
+                                                         const TDataHora& agora) const {
     const auto eventos = EventosNaOrdemDoLote(reinf);
+    // A send always stamps later than what the log holds: two sends within one second (a
+    // rectification right after its original) must not tie when the newest row is sought.
+    TDataHora momento = agora;
+    if (const auto ultimo = UltimoCarimbo(FBanco, empresa);
+        ultimo && ultimo->FormatarDataHora() >= momento.FormatarDataHora())
+        momento = SomarSegundos(*ultimo, 1);
     TLinhaProtocolo base;
     MomentoDaLinha(base, momento, FBanco.FormatoDataSQL());
 

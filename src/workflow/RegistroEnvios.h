@@ -72,7 +72,7 @@ class TRegistroEnvios {
     // own delivery protocol (one "lot" per event is returned).
     std::vector<TLotePendente> LotesDoEnvio(TNvReinf& reinf, const std::string& empresa,
                                             const TChaveDoEvento& chave,
-                                            const TDataHora& momento = Agora()) const;
+                                            const TDataHora& agora = Agora()) const;
 
     // Writes a row per event of the lot (situation "sent") and, when `aguardaResultado`
     // (2.x), keeps the lot in the pending list first, so that a crash after the send never

@@ -631,6 +631,43 @@ TEST_P(Gerar, ServicosTomadosECPRBEnviados) {
     EXPECT_EQ(linha.substr(linha.rfind('\t') + 1), recibo) << linha;
 }
 
+// A key with a receipt in the log goes out again, with --retificar, as a rectification of that
+// receipt, and the service takes it: R-2060, whose key the log keeps as "MM/YY", sent twice in a
+// row (both sends may fall in the same second).
+TEST_P(Gerar, RetificacaoDeUmaChaveComRecibo) {
+    TSandboxProcesso sandbox(pasta_.string());
+    Escrever((pasta_ / "servicos.ini").string(), TabelaServicos(sandbox.Base()));
+    const std::vector<std::string> envio = {"--enviar", "--servicos",
+                                            (pasta_ / "servicos.ini").string(), "--ca-servidor",
+                                            Pki("cadeia-ca.pem")};
+    TExecucao r = Rodar(Com(Com(Base(), {"--evento", "R-1000"}), envio));
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    const std::vector<std::string> cprb = {"--evento", "R-2060", "--periodo", "11/2026"};
+    r = Rodar(Com(Com(Base(), cprb), envio));
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    const auto original = ComPrefixo(r.saida, "   Nro Recibo...: ");
+    ASSERT_EQ(original.size(), 1u) << r.saida;
+
+    // Sent again as an original, the service refuses the second original of the key.
+    r = Rodar(Com(Com(Base(), cprb), envio));
+    EXPECT_EQ(r.rc, 1) << r.saida;
+    EXPECT_NE(r.saida.find("MS0061"), std::string::npos) << r.saida;
+
+    r = Rodar(Com(Com(Com(Base(), cprb), envio), {"--retificar"}));
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    const auto retificacao = ComPrefixo(r.saida, "   Nro Recibo...: ");
+    ASSERT_EQ(retificacao.size(), 1u) << r.saida;
+    EXPECT_NE(retificacao[0], original[0]);
+    // The rectification's receipt is now the one in force for the key.
+    EXPECT_EQ(Demo().Sql("SELECT PR_RECIBO FROM CTBREINF_PROTOCOL WHERE PR_REG = 'R-2060' AND "
+                         "PR_COD = '11/26' AND PR_SIT = '1' ORDER BY PR_SEQ DESC LIMIT 1"),
+              retificacao[0].substr(18));
+    const std::string xml = Ler(Gerados(r.saida).at(0));
+    EXPECT_NE(xml.find("<indRetif>2</indRetif><nrRecibo>" + original[0].substr(18) + "</nrRecibo>"),
+              std::string::npos)
+        << xml.substr(0, 600);
+}
+
 NV_INSTANCIAR_MOTORES(Gerar);
 
 }  // namespace

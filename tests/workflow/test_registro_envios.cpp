@@ -127,9 +127,9 @@ TEST_P(RegistroEnvios, CadaReciboVaiParaALinhaDoSeuEvento) {
     EXPECT_FALSE(std::filesystem::exists(pendentes_->Arquivo()));
 
     // The receipt in force of a key is what a rectification names.
-    EXPECT_EQ(ReciboAtual(banco_, "001", "R-4010", "11/202611111111111"), "1001-01-4010-2611-1001");
-    EXPECT_EQ(ReciboAtual(banco_, "001", "R-4010", "11/202622222222222"), "");
-    EXPECT_EQ(ReciboAtual(banco_, "002", "R-4010", "11/202611111111111"), "");
+    EXPECT_EQ(ReciboAtual(banco_, "001", "R-4010", "11202611111111111"), "1001-01-4010-2611-1001");
+    EXPECT_EQ(ReciboAtual(banco_, "001", "R-4010", "11202622222222222"), "");
+    EXPECT_EQ(ReciboAtual(banco_, "002", "R-4010", "11202611111111111"), "");
 }
 
 TEST_P(RegistroEnvios, ExclusaoAceitaRetiraORecibo) {
@@ -163,7 +163,7 @@ TEST_P(RegistroEnvios, ExclusaoAceitaRetiraORecibo) {
     novembro = RecibosDoPeriodo(banco_, "001", "R-2010", "11/2026");
     ASSERT_EQ(novembro.size(), 1u);
     EXPECT_EQ(novembro[0].Recibo, "2001-01-2010-2611-0002");
-    EXPECT_EQ(ReciboAtual(banco_, "001", "R-2010", "11/2026F00001"), "");
+    EXPECT_EQ(ReciboAtual(banco_, "001", "R-2010", "112026F00001"), "");
     EXPECT_EQ(RecibosDoPeriodo(banco_, "001", "R-2010", "10/2026").size(), 1u);
 }
 
