@@ -73,4 +73,14 @@ struct TideRespInf {
     std::string nmResp, cpfResp, telefone, email;
 };
 
+// A process under which income tax was not withheld or was deposited in court, in the
+// kinds that withhold income tax only (R-4040, R-4080).
+struct TinfoProcRetIRCollectionItem {
+    TTipoProcesso tpProcRet{};
+    std::string nrProcRet;
+    std::string codSusp;  // empty: not informed
+    double vlrBaseSuspIR = 0, vlrNIR = 0, vlrDepIR = 0;
+};
+class TinfoProcRetIRCollection : public TColecao<TinfoProcRetIRCollectionItem> {};
+
 }  // namespace nv

@@ -59,16 +59,7 @@ NV_EVENTO_NAO_PREENCHIDO(TevtAssocDespRec, TIdeEvento2, teR2030, "evtRecursoRece
                          "evtAssocDespRec");
 NV_EVENTO_NAO_PREENCHIDO(TevtAssocDespRep, TIdeEvento2, teR2040, "evtRecursoRepassadoAssociacao",
                          "evtAssocDespRep");
-NV_EVENTO_NAO_PREENCHIDO(TevtComProd, TIdeEvento2, teR2050, "evtInfoProdRural", "evtComProd");
-NV_EVENTO_NAO_PREENCHIDO(TevtAqProd, TIdeEvento2, teR2055, "evt2055AquisicaoProdRural",
-                         "evtAqProd");
 NV_EVENTO_NAO_PREENCHIDO(TevtPgtosDivs, TIdeEvento2, teR2070, "evtPgtosDivs", "evtPgtosDivs");
-NV_EVENTO_NAO_PREENCHIDO(TevtEspDesportivo, TIdeEvento3, teR3010, "evtEspDesportivo",
-                         "evtEspDesportivo");
-NV_EVENTO_NAO_PREENCHIDO(TevtBenefNId, TIdeEvento2, teR4040, "evt4040PagtoBenefNaoIdentificado",
-                         "evtBenefNId");
-NV_EVENTO_NAO_PREENCHIDO(TevtRetRec, TIdeEvento2, teR4080, "evt4080RetencaoRecebimento",
-                         "evtRetRec");
 
 #undef NV_EVENTO_NAO_PREENCHIDO
 

@@ -175,6 +175,33 @@ void TReinfEvento::AlertarOcorrencias(std::size_t quantidade, std::size_t maximo
                                     std::to_string(maximo));
 }
 
+void TReinfEvento::AlertarOcorrencias(std::size_t quantidade, std::size_t minimo,
+                                      std::size_t maximo, const std::string& tag,
+                                      const std::string& descricao) {
+    if (quantidade < minimo)
+        Gerador.RegistrarAlerta("", tag, descricao,
+                                "Número de ocorrências menor que o mínimo permitido - Mínimo " +
+                                    std::to_string(minimo));
+    AlertarOcorrencias(quantidade, maximo, tag, descricao);
+}
+
+void TReinfEvento::EscreverInfoProcRetIR(const TinfoProcRetIRCollection& processos) {
+    for (std::size_t i = 0; i < processos.Count(); ++i) {
+        const TinfoProcRetIRCollectionItem& p = processos[i];
+        Gerador.GravarGrupo("infoProcRet");
+        Texto("tpProcRet", 1, 1, 1, CodigoReinf(p.tpProcRet));
+        Texto("nrProcRet", 1, 21, 1, p.nrProcRet);
+        Texto("codSusp", 1, 14, 0, p.codSusp);
+        for (auto [tag, valor] : {std::pair{"vlrBaseSuspIR", p.vlrBaseSuspIR},
+                                  std::pair{"vlrNIR", p.vlrNIR}, std::pair{"vlrDepIR", p.vlrDepIR}})
+            Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", tag, 1, 14, 0, valor);
+        Gerador.GravarGrupo("/infoProcRet");
+    }
+    AlertarOcorrencias(processos.Count(), 50, "infoProcRet",
+                       "Informações de processos relacionados a não retenção ou a depósitos "
+                       "judiciais");
+}
+
 std::string TReinfEvento::AssinarEvento(const std::string& texto, const std::string& elemento) {
     TextoUTF8 = XmlEhUTF8(texto) ? texto : ConverteXMLtoUTF8(texto);
 
@@ -214,7 +241,7 @@ void TReinfEvento::DefinirXML(const std::string& texto) {
 }
 
 void TReinfEvento::ValidarEvento(TReinfSchema schema) {
-    std::string arquivo = Configuracoes().Arquivos().PathSchemas() + SchemaNome(schema) + "-v" +
+    std::string arquivo = Configuracoes().Arquivos().PathSchemas() + SchemaArquivo(schema) + "-v" +
                           TextoVersao() + ".xsd";
     const std::string& documento = TextoAssinado.empty() ? TextoXML : TextoAssinado;
     std::string erro;

@@ -75,6 +75,12 @@ class TReinfEvento : public TReinf {
     // Records the overflow of a repeated group.
     void AlertarOcorrencias(std::size_t quantidade, std::size_t maximo, const std::string& tag,
                             const std::string& descricao);
+    // The same for a group the layout requires `minimo` times at least: fewer also alert.
+    void AlertarOcorrencias(std::size_t quantidade, std::size_t minimo, std::size_t maximo,
+                            const std::string& tag, const std::string& descricao);
+
+    // The infoProcRet groups of the kinds that withhold income tax only, at most 50.
+    void EscreverInfoProcRetIR(const TinfoProcRetIRCollection& processos);
 
     // Shortcuts for text fields with an empty ID and description.
     void Texto(const std::string& tag, int16_t min, int16_t max, int16_t ocorrencia,

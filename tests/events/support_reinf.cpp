@@ -40,6 +40,15 @@ std::string Processar(TReinfEvento& evento) {
     return evento.TextoXML;
 }
 
+::testing::AssertionResult Processado(TReinfEvento& evento) {
+    try {
+        Processar(evento);
+        return ::testing::AssertionSuccess();
+    } catch (const std::exception& e) {
+        return ::testing::AssertionFailure() << e.what();
+    }
+}
+
 TSaida Executar(const std::string& comando) {
     TSaida s;
     FILE* p = popen((comando + " 2>&1").c_str(), "r");
@@ -90,7 +99,7 @@ class ArquivoTemp {
 }
 
 ::testing::AssertionResult EventoAceito(const TReinfEvento& evento) {
-    const std::string xsd = SchemaNome(TipoEventoSchema(evento.TipoEvento())) + "-v" +
+    const std::string xsd = SchemaArquivo(TipoEventoSchema(evento.TipoEvento())) + "-v" +
                             evento.TextoVersao() + ".xsd";
     auto r = XsdAceita(evento.TextoXML, xsd);
     if (!r) return r;
@@ -109,6 +118,19 @@ bool Tem(const std::string& xml, const std::string& tag) {
     return xml.find("<" + tag + ">") != std::string::npos ||
            xml.find("<" + tag + " ") != std::string::npos ||
            xml.find("<" + tag + "/>") != std::string::npos;
+}
+
+std::size_t Ocorrencias(const std::string& xml, const std::string& tag) {
+    std::size_t n = 0;
+    for (const std::string& abre : {"<" + tag + ">", "<" + tag + " ", "<" + tag + "/>"})
+        for (std::size_t p = xml.find(abre); p != std::string::npos; p = xml.find(abre, p + 1)) ++n;
+    return n;
+}
+
+std::string ListaAlertas(const TReinfEvento& evento) {
+    std::string r;
+    for (const auto& a : evento.Gerador.ListaDeAlertas) r += a + "\n";
+    return r;
 }
 
 }  // namespace nvteste

@@ -32,6 +32,9 @@ class TComponenteReinfTeste : public nv::TNvDFe {
 // the signed document (TextoXML).
 std::string Processar(nv::TReinfEvento& evento);
 
+// Processar, failing with the error's message instead of raising it.
+::testing::AssertionResult Processado(nv::TReinfEvento& evento);
+
 struct TSaida {
     int rc = -1;
     std::string texto;
@@ -51,5 +54,37 @@ TSaida Executar(const std::string& comando);
 // element occurs at all.
 std::string Valor(const std::string& xml, const std::string& tag);
 bool Tem(const std::string& xml, const std::string& tag);
+// How many elements `tag` the document has.
+std::size_t Ocorrencias(const std::string& xml, const std::string& tag);
+// The writer's alerts of the event, one a line.
+std::string ListaAlertas(const nv::TReinfEvento& evento);
+
+// One case of a table of presence and repetition rules: a change to a valid event and
+// what the generated document or the writer's alerts must then show.
+template <class TEvento>
+struct TCasoRegra {
+    const char* Nome;
+    void (*Alterar)(TEvento&);
+    const char* Alerta;    // text one alert must contain; null: no alert
+    const char* Elemento;  // element whose count is checked; null: none
+    std::size_t Quantidade = 0;
+};
+
+// Generates the event (no signing) after the case's change and checks it.
+template <class TEvento>
+void VerificarCaso(nv::TReinfEvento& evento, TEvento& concreto, const TCasoRegra<TEvento>& caso) {
+    SCOPED_TRACE(caso.Nome);
+    caso.Alterar(concreto);
+    ASSERT_TRUE(evento.GerarDocumento());
+    const std::string alertas = ListaAlertas(evento);
+    if (caso.Alerta) {
+        EXPECT_NE(alertas.find(caso.Alerta), std::string::npos) << alertas;
+    } else {
+        EXPECT_EQ(alertas, "");
+    }
+    if (caso.Elemento) {
+        EXPECT_EQ(Ocorrencias(evento.TextoXML, caso.Elemento), caso.Quantidade) << evento.TextoXML;
+    }
+}
 
 }  // namespace nvteste

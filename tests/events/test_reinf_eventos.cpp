@@ -295,7 +295,7 @@ TEST(ReinfEventos, ValidacaoPulaR2070EParaNaPrimeiraFalha) {
         EXPECT_TRUE(pg.MensagemValidacao.empty());
     }
     {
-        // Two events the schema refuses (kinds with no body): the first one raises, and
+        // Two events the schema refuses (left empty): the first one raises, and
         // the walk ends there.
         TReinfEventos re(&comp);
         auto& lig = re.R1050().New().Evento();
@@ -361,18 +361,8 @@ std::vector<TNaoPreenchido> NaoPreenchidos() {
          TTipoEventoReinf::teR2030, "evtAssocDespRec", "evtRecursoRecebidoAssociacao", 'B'},
         {[](TReinfEventos& r) -> TReinfEvento& { return r.R2040().New().Evento(); },
          TTipoEventoReinf::teR2040, "evtAssocDespRep", "evtRecursoRepassadoAssociacao", 'B'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R2050().New().Evento(); },
-         TTipoEventoReinf::teR2050, "evtComProd", "evtInfoProdRural", 'B'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R2055().New().Evento(); },
-         TTipoEventoReinf::teR2055, "evtAqProd", "evt2055AquisicaoProdRural", 'B'},
         {[](TReinfEventos& r) -> TReinfEvento& { return r.R2070().New().Evento(); },
          TTipoEventoReinf::teR2070, "evtPgtosDivs", "evtPgtosDivs", 'B'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R3010().New().Evento(); },
-         TTipoEventoReinf::teR3010, "evtEspDesportivo", "evtEspDesportivo", 'C'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R4040().New().Evento(); },
-         TTipoEventoReinf::teR4040, "evtBenefNId", "evt4040PagtoBenefNaoIdentificado", 'B'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R4080().New().Evento(); },
-         TTipoEventoReinf::teR4080, "evtRetRec", "evt4080RetencaoRecebimento", 'B'},
     };
 }
 

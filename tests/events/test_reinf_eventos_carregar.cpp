@@ -135,6 +135,24 @@ std::string NaoPreenchido(TComponenteReinfTeste& comp, const std::string& corpo)
     return xml;
 }
 
+// Unsigned document of an R-4040 with one payment.
+std::string BenefNaoIdentificado(TComponenteReinfTeste& comp) {
+    r4040::TevtBenefNId e(&comp);
+    Emissao(e.ideEvento);
+    Contribuinte(e.ideContri);
+    e.ideEvento.perApur = "2024-05";
+    e.ideEstab.nrInscEstab = "11222333000181";
+    r4040::TideNatCollectionItem& nat = e.ideEstab.ideNat.New();
+    nat.natRend = "19001";
+    r4040::TinfoPgtoCollectionItem& pgto = nat.infoPgto.New();
+    pgto.dtFG = TDataHora::Data(2024, 5, 10);
+    pgto.vlrLiq = 100;
+    pgto.vlrBaseIR = 100;
+    pgto.descr = "Pagamento";
+    e.GerarDocumento();
+    return e.TextoXML;
+}
+
 std::string Assinar(TComponenteReinfTeste& comp, const std::string& xml) {
     TevtReabreEvPer assinador(&comp);  // any event signs any kind
     bool ok = false;
@@ -217,12 +235,7 @@ TEST(CarregarEventos, DocumentoSemAssinaturaEAssinadoEValidado) {
         a.comp,
         "<infoLig><inclusao><ideEntLig><tpEntLig>1</tpEntLig><cnpjLig>44555666000172"
         "</cnpjLig><iniValid>2024-01</iniValid></ideEntLig></inclusao></infoLig>");
-    const std::string benef = NaoPreenchido<TevtBenefNId>(
-        a.comp,
-        "<ideEstab><tpInscEstab>1</tpInscEstab><nrInscEstab>11222333000181"
-        "</nrInscEstab><ideNat><natRend>19001</natRend><infoPgto><dtFG>2024-05-10"
-        "</dtFG><vlrLiq>100,00</vlrLiq><vlrBaseIR>100,00</vlrBaseIR><descr>Pagamento"
-        "</descr></infoPgto></ideNat></ideEstab>");
+    const std::string benef = BenefNaoIdentificado(a.comp);
     const std::string reabre = Reabertura(a.comp, "2024-04");
 
     EXPECT_TRUE(a.eventos.CarregarTexto(benef + reabre + "\r\n" + lig));
