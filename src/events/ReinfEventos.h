@@ -10,6 +10,8 @@
 
 #include "events/EventosNaoPreenchidos.h"
 #include "events/ReinfEvento.h"
+#include "events/evtAssocDespRec.h"
+#include "events/evtAssocDespRep.h"
 #include "events/evtCPRB.h"
 #include "events/evtExclusao.h"
 #include "events/evtFech.h"
@@ -18,7 +20,10 @@
 #include "events/evtReabreEvPer.h"
 #include "events/evtRetPF.h"
 #include "events/evtRetPJ.h"
+#include "events/evtServPrest.h"
 #include "events/evtServTom.h"
+#include "events/evtTabLig.h"
+#include "events/evtTabProcesso.h"
 #include "frame/NvDFe.h"
 #include "xml/ConversaoReinf.h"
 
@@ -95,8 +100,8 @@ using TR1050Collection = TReinfCollection<TevtTabLig, TTipoEventoReinf::teR1050>
 using TR1070Collection = TReinfCollection<TevtTabProcesso, TTipoEventoReinf::teR1070>;
 using TR2010Collection = TReinfCollection<TevtServTom, TTipoEventoReinf::teR2010>;
 using TR2020Collection = TReinfCollection<TevtServPrest, TTipoEventoReinf::teR2020>;
-using TR2030Collection = TReinfCollection<TevtAssocDespRec, TTipoEventoReinf::teR2030>;
-using TR2040Collection = TReinfCollection<TevtAssocDespRep, TTipoEventoReinf::teR2040>;
+using TR2030Collection = TReinfCollection<r2030::TevtAssocDespRec, TTipoEventoReinf::teR2030>;
+using TR2040Collection = TReinfCollection<r2040::TevtAssocDespRep, TTipoEventoReinf::teR2040>;
 using TR2050Collection = TReinfCollection<TevtComProd, TTipoEventoReinf::teR2050>;
 using TR2055Collection = TReinfCollection<TevtAqProd, TTipoEventoReinf::teR2055>;
 using TR2060Collection = TReinfCollection<TevtCPRB, TTipoEventoReinf::teR2060>;
