@@ -13,7 +13,10 @@
 #include "cli/OpcoesReinf.h"
 #include "cli/RegistroManual.h"
 #include "transmission/NvReinf.h"
+#include "dados/CamposDados.h"
+#include "dados/PreenchedoresDados.h"
 #include "workflow/BancoDados.h"
+#include "workflow/ImportacaoDados.h"
 #include "workflow/LogProtocolo.h"
 #include "workflow/LotesPendentes.h"
 #include "workflow/RegistroEnvios.h"
@@ -418,6 +421,63 @@ TPaginaManual ManualGerar() {
 
 const TRegistroManual kManualGerar(ManualGerar);
 
+std::string TiposComDados() {
+    std::string r;
+    for (const dados::TPreenchedor* p : dados::Preenchedores())
+        r += (r.empty() ? "" : ", ") + TipoEventoCodigo(p->Tipo);
+    return r;
+}
+
+TPaginaManual ManualGerarDados() {
+    TPaginaManual p;
+    p.Nome = "reinf gerar-dados";
+    p.Resumo = "gera, assina e envia os eventos de um arquivo de dados JSON";
+    p.Sinopse = {
+        "reinf gerar-dados ARQUIVO.json --protocolo PROTOCOLO --banco BANCO --empresa CODIGO "
+        "--formato-data FORMATO [--enviar] [OPÇÕES]"};
+    p.Descricao =
+        "Lê um arquivo JSON com um ou vários eventos ({\"eventos\": [ ... ]} ou um só evento), "
+        "cujos campos têm os nomes dos elementos do leiaute, e confere o arquivo inteiro antes "
+        "de assinar qualquer evento: JSON malformado, tipo de evento desconhecido, elemento "
+        "obrigatório ausente, valor de tipo errado ou campo desconhecido recusam o arquivo, "
+        "com o número e o tipo do evento e o caminho do campo.\n\n"
+        "Depois gera, assina, valida no schema e salva os eventos; com --enviar, envia-os em "
+        "lotes na ordem do contêiner, grava o protocolo de cada evento em CTBREINF_PROTOCOL, "
+        "consulta cada lote até ser processado e grava os recibos, como a janela.\n\n"
+        "Tipos aceitos: " + TiposComDados() + ". O R-2070 não tem leiaute nas versões 2.1.";
+    p.Opcoes = {
+        ManualOpcoesBancoERP(),
+        {"Envio",
+         "",
+         {{"--enviar", "envia os eventos gerados e registra protocolos e recibos"}}},
+        {"Componente (como nos outros comandos)",
+         "--ini ARQUIVO, --pfx ARQUIVO, --pkcs11 MODULO, --serie NUMERO, --schemas PASTA, "
+         "--versao VERSAO, --ambiente producao|restrita, --saida PASTA, --servicos ARQUIVO, "
+         "--ca-servidor ARQUIVO, --contribuinte NUMERO",
+         {
+             {"--senha-cert-env VARIAVEL", "variável com a senha do certificado ou o PIN"},
+             {"-h, --help", "mostra este manual"},
+         }},
+    };
+    p.Saida = {
+        {"0", "eventos gerados (e enviados e aceitos)"},
+        {"1",
+         "arquivo recusado, falha do banco, do certificado, da geração ou do envio, evento "
+         "recusado ou protocolo não gravado"},
+        {"2", "uso incorreto"},
+    };
+    p.Ambiente = {{"NV_REINF_DB_SENHA", "senha do banco de dados, quando --senha-env não é dada"}};
+    p.Exemplos = {
+        {"reinf gerar-dados eventos.json --protocolo sqlite --banco demo.sqlite \\\n"
+         "    --empresa 001 --formato-data yyyy-mm-dd \\\n"
+         "    --ini ~/.config/efd-reinf/efd-reinf.ini --enviar",
+         "Gera e envia os eventos de eventos.json pela empresa 001:"},
+    };
+    return p;
+}
+
+const TRegistroManual kManualGerarDados(ManualGerarDados);
+
 }  // namespace
 
 int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida,
@@ -532,6 +592,68 @@ int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida
         return kSucesso;
     } catch (const EUsoIncorreto& e) {
         return usoIncorreto(e.what());
+    } catch (const std::exception& e) {
+        erros << "reinf: " << SemQuebrasFinais(e.what()) << "\n";
+        return kFalha;
+    }
+}
+
+int ComandoGerarDados(const std::vector<std::string>& argumentos, std::ostream& saida,
+                      std::ostream& erros) {
+    auto usoIncorreto = [&](const std::string& m) {
+        erros << "reinf: " << m << "\n\n" << ManualGerarDados().Uso();
+        return kUsoIncorreto;
+    };
+    TOpcoesGerar o;
+    TOpcoesReinf comuns;
+    std::vector<std::string> linhaERP;
+    std::string arquivo;
+    try {
+        std::vector<std::string> args = argumentos;
+        if (!args.empty() && !args.front().empty() && args.front()[0] != '-') {
+            arquivo = args.front();
+            args.erase(args.begin());
+        }
+        o = LerOpcoes(args);
+        if (o.Ajuda) {
+            saida << ManualGerarDados().Texto();
+            return kSucesso;
+        }
+        if (arquivo.empty()) throw EUsoIncorreto("Falta o arquivo de dados (reinf gerar-dados ARQUIVO.json).");
+        if (o.Evento || o.Periodo || o.Operacao || o.Limpar || o.Retificar || o.Recibo ||
+            o.EventoExcluido || o.Acao || o.InformouR2010 || o.InformouR2060 || o.ConfirmarLimpeza)
+            throw EUsoIncorreto("gerar-dados leva o arquivo, o banco, a empresa, --enviar e as "
+                                "opções do componente: os eventos vêm do arquivo.");
+        comuns = OpcoesDoComponente(o);
+        linhaERP = o.LinhaERP();
+        ExigirSenhaCertificado(comuns);
+    } catch (const EUsoIncorreto& e) {
+        return usoIncorreto(e.what());
+    }
+    TSenhaLimpa limparSenha{linhaERP[6]};
+    try {
+        TNvReinf reinf;
+        TEstadoJanela estado;
+        TEntradasRequisicao entradas;
+        TTelaTerminal tela(reinf, saida, erros, false, false);
+        TBancoDados banco;
+        TArgumentosERP argsERP = TArgumentosERP::Ler(linhaERP);
+        TSenhaLimpa limparSenhaERP{argsERP.Senha};
+        if (!ConectarBancoERP(banco, argsERP, erros)) return kFalha;
+        estado.Empresa.CodEmpresa = argsERP.CodEmpresa;
+        estado.Empresa.CarregarEmpresa(banco);
+        Configurar(reinf, comuns, erros);
+        reinf.Configuracoes().Geral().IdContribuinte = estado.Empresa.Dados.EmitCNPJ;
+        ConfigurarTransmissao(reinf, comuns);
+
+        TServicosRequisicao servicos(reinf, banco, estado, entradas, tela);
+        TLotesPendentes pendentes(ArquivoLotesPendentes(ArquivoConfiguracoesDoComando(comuns)));
+        servicos.Pendentes = &pendentes;
+        servicos.OpcoesConsulta = OpcoesConsultaDoComando(comuns);
+        const TResultadoImportacao r =
+            ImportarDados(arquivo, o.Enviar, reinf, servicos, tela, estado.CodEmpresa());
+        if (o.Enviar && (!r.Enviado || tela.Avisado || tela.Recusados > 0)) return kFalha;
+        return kSucesso;
     } catch (const std::exception& e) {
         erros << "reinf: " << SemQuebrasFinais(e.what()) << "\n";
         return kFalha;

@@ -51,14 +51,6 @@ extern template class TEventoNaoPreenchido<TIdeEvento3>;
             : TEventoNaoPreenchido(componente, TTipoEventoReinf::tipo, schema, raiz) {} \
     }
 
-NV_EVENTO_NAO_PREENCHIDO(TevtTabLig, TIdeEvento, teR1050, "evt1050TabLig", "evtTabLig");
-NV_EVENTO_NAO_PREENCHIDO(TevtTabProcesso, TIdeEvento, teR1070, "evtTabProcesso", "evtTabProcesso");
-NV_EVENTO_NAO_PREENCHIDO(TevtServPrest, TIdeEvento2, teR2020, "evtPrestadorServicos",
-                         "evtServPrest");
-NV_EVENTO_NAO_PREENCHIDO(TevtAssocDespRec, TIdeEvento2, teR2030, "evtRecursoRecebidoAssociacao",
-                         "evtAssocDespRec");
-NV_EVENTO_NAO_PREENCHIDO(TevtAssocDespRep, TIdeEvento2, teR2040, "evtRecursoRepassadoAssociacao",
-                         "evtAssocDespRep");
 NV_EVENTO_NAO_PREENCHIDO(TevtPgtosDivs, TIdeEvento2, teR2070, "evtPgtosDivs", "evtPgtosDivs");
 
 #undef NV_EVENTO_NAO_PREENCHIDO

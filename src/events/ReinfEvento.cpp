@@ -47,7 +47,8 @@ TReinfEvento::TReinfEvento(TNvDFe* componente)
     : FComponente(componente),
       FConfiguracoes(componente ? dynamic_cast<TConfiguracoesReinf*>(&componente->Configuracoes())
                                 : nullptr) {
-    if (!FConfiguracoes) throw ENvReinfException("Parâmetro ANvReinf precisa ser do tipo TNvReinf.");
+    if (!FConfiguracoes)
+        throw ENvReinfException("Parâmetro ANvReinf precisa ser do tipo TNvReinf.");
     Gerador.Opcoes.DecimalChar = ',';
     Gerador.Opcoes.RetirarEspacos = true;
 }
@@ -92,11 +93,17 @@ void TReinfEvento::AbrirDocumento(const std::string& schemaNome) {
     Gerador.GravarGrupo("Reinf xmlns=\"" + ns + "\"");
 }
 
-void TReinfEvento::FecharDocumento() { Gerador.GravarGrupo("/Reinf"); }
+void TReinfEvento::FecharDocumento() {
+    Gerador.GravarGrupo("/Reinf");
+}
 
 void TReinfEvento::Texto(const std::string& tag, int16_t min, int16_t max, int16_t ocorrencia,
                          const std::string& valor) {
     Gerador.GravarCampo(TTipoCampoXML::tcxTexto, "", tag, min, max, ocorrencia, valor);
+}
+
+void TReinfEvento::Dec2(const std::string& tag, int16_t ocorrencia, double valor) {
+    Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", tag, 1, 14, ocorrencia, valor);
 }
 
 void TReinfEvento::EscreverIdeEvento(const TIdeEvento& ide, bool grupo) {
@@ -126,7 +133,7 @@ void TReinfEvento::EscreverIdeEventoApuracao(const TIdeEvento3& ide) {
     Gerador.GravarGrupo("/ideEvento");
 }
 
-void TReinfEvento::EscreverIdeContri(const TideContri& ide, bool grupo) {
+void TReinfEvento::EscreverIdeContri(const TideContri& ide, bool grupo, bool comInfoComplContri) {
     if (grupo) Gerador.GravarGrupo("ideContri");
     Texto("tpInsc", 1, 1, 1, CodigoReinf(ide.tpInsc));
     TContribuinte tipo = Configuracoes().Geral().TipoContribuinte;
@@ -136,7 +143,7 @@ void TReinfEvento::EscreverIdeContri(const TideContri& ide, bool grupo) {
         Texto("nrInsc", 11, 11, 1, ide.nrInsc);
     else
         Texto("nrInsc", 8, 8, 1, ide.nrInsc.substr(0, 8));
-    if (!ide.infoComplContri.natJur.empty()) {
+    if (comInfoComplContri && !ide.infoComplContri.natJur.empty()) {
         Gerador.GravarGrupo("infoComplContri");
         Texto("natJur", 1, 4, 0, ide.infoComplContri.natJur);
         Gerador.GravarGrupo("/infoComplContri");
@@ -147,14 +154,19 @@ void TReinfEvento::EscreverIdeContri(const TideContri& ide, bool grupo) {
 namespace {
 const char* NomeOperacao(TOperacaoTabela op) {
     switch (op) {
-        case TOperacaoTabela::otAlteracao: return "alteracao";
-        case TOperacaoTabela::otExclusao: return "exclusao";
-        default: return "inclusao";
+        case TOperacaoTabela::otAlteracao:
+            return "alteracao";
+        case TOperacaoTabela::otExclusao:
+            return "exclusao";
+        default:
+            return "inclusao";
     }
 }
 }  // namespace
 
-void TReinfEvento::AbrirOperacao(TOperacaoTabela op) { Gerador.GravarGrupo(NomeOperacao(op)); }
+void TReinfEvento::AbrirOperacao(TOperacaoTabela op) {
+    Gerador.GravarGrupo(NomeOperacao(op));
+}
 
 void TReinfEvento::FecharOperacao(TOperacaoTabela op) {
     Gerador.GravarGrupo(std::string("/") + NomeOperacao(op));
@@ -192,9 +204,9 @@ void TReinfEvento::EscreverInfoProcRetIR(const TinfoProcRetIRCollection& process
         Texto("tpProcRet", 1, 1, 1, CodigoReinf(p.tpProcRet));
         Texto("nrProcRet", 1, 21, 1, p.nrProcRet);
         Texto("codSusp", 1, 14, 0, p.codSusp);
-        for (auto [tag, valor] : {std::pair{"vlrBaseSuspIR", p.vlrBaseSuspIR},
-                                  std::pair{"vlrNIR", p.vlrNIR}, std::pair{"vlrDepIR", p.vlrDepIR}})
-            Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", tag, 1, 14, 0, valor);
+        Dec2("vlrBaseSuspIR", 0, p.vlrBaseSuspIR);
+        Dec2("vlrNIR", 0, p.vlrNIR);
+        Dec2("vlrDepIR", 0, p.vlrDepIR);
         Gerador.GravarGrupo("/infoProcRet");
     }
     AlertarOcorrencias(processos.Count(), 50, "infoProcRet",
@@ -247,11 +259,11 @@ void TReinfEvento::ValidarEvento(TReinfSchema schema) {
     std::string erro;
     if (Componente().SSL().Validar(documento, arquivo, erro)) return;
 
-    MensagemValidacao = "Falha na validação dos dados do evento: " +
-                        NomeSemPastaEExtensao(arquivo) + "\r\n";
+    MensagemValidacao =
+        "Falha na validação dos dados do evento: " + NomeSemPastaEExtensao(arquivo) + "\r\n";
     MensagemValidacaoCompleta = MensagemValidacao + "\r\n" + erro;
     throw ENvReinfException(Configuracoes().Geral().ExibirErroSchema ? MensagemValidacaoCompleta
-                                                                      : MensagemValidacao);
+                                                                     : MensagemValidacao);
 }
 
 bool TReinfEvento::GerarDocumentoPadrao(const std::string& schemaNome, const std::string& raiz,

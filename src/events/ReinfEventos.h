@@ -11,6 +11,8 @@
 #include "events/EventosNaoPreenchidos.h"
 #include "events/ReinfEvento.h"
 #include "events/evtAqProd.h"
+#include "events/evtAssocDespRec.h"
+#include "events/evtAssocDespRep.h"
 #include "events/evtBenefNId.h"
 #include "events/evtCPRB.h"
 #include "events/evtComProd.h"
@@ -23,7 +25,10 @@
 #include "events/evtRetPF.h"
 #include "events/evtRetPJ.h"
 #include "events/evtRetRec.h"
+#include "events/evtServPrest.h"
 #include "events/evtServTom.h"
+#include "events/evtTabLig.h"
+#include "events/evtTabProcesso.h"
 #include "frame/NvDFe.h"
 #include "xml/ConversaoReinf.h"
 
@@ -100,8 +105,8 @@ using TR1050Collection = TReinfCollection<TevtTabLig, TTipoEventoReinf::teR1050>
 using TR1070Collection = TReinfCollection<TevtTabProcesso, TTipoEventoReinf::teR1070>;
 using TR2010Collection = TReinfCollection<TevtServTom, TTipoEventoReinf::teR2010>;
 using TR2020Collection = TReinfCollection<TevtServPrest, TTipoEventoReinf::teR2020>;
-using TR2030Collection = TReinfCollection<TevtAssocDespRec, TTipoEventoReinf::teR2030>;
-using TR2040Collection = TReinfCollection<TevtAssocDespRep, TTipoEventoReinf::teR2040>;
+using TR2030Collection = TReinfCollection<r2030::TevtAssocDespRec, TTipoEventoReinf::teR2030>;
+using TR2040Collection = TReinfCollection<r2040::TevtAssocDespRep, TTipoEventoReinf::teR2040>;
 using TR2050Collection = TReinfCollection<r2050::TevtComProd, TTipoEventoReinf::teR2050>;
 using TR2055Collection = TReinfCollection<r2055::TevtAqProd, TTipoEventoReinf::teR2055>;
 using TR2060Collection = TReinfCollection<TevtCPRB, TTipoEventoReinf::teR2060>;

@@ -7,7 +7,7 @@ TevtAqProd::TevtAqProd(TNvDFe* componente) : TReinfEvento(componente) {}
 bool TevtAqProd::GerarDocumento() {
     return GerarDocumentoPadrao("evt2055AquisicaoProdRural", "evtAqProd", ideContri, [this] {
         EscreverIdeEventoPeriodico(ideEvento);
-        EscreverIdeContri(ideContri);
+        EscreverIdeContri(ideContri, true, false);
         const TideEstabAdquir& adq = infoAquisProd.ideEstabAdquir;
         Gerador.GravarGrupo("infoAquisProd");
         Gerador.GravarGrupo("ideEstabAdquir");
@@ -17,10 +17,6 @@ bool TevtAqProd::GerarDocumento() {
         Gerador.GravarGrupo("/ideEstabAdquir");
         Gerador.GravarGrupo("/infoAquisProd");
     });
-}
-
-void TevtAqProd::Dec2(const std::string& tag, int16_t ocorrencia, double valor) {
-    Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", tag, 1, 14, ocorrencia, valor);
 }
 
 void TevtAqProd::EscreverIdeProdutor(const TideProdutor& prod) {

@@ -55,7 +55,6 @@ class TevtAqProd : public TReinfEvento {
   private:
     void EscreverIdeProdutor(const TideProdutor& prod);
     void EscreverDetAquis(const TdetAquisCollectionItem& det);
-    void Dec2(const std::string& tag, int16_t ocorrencia, double valor);
 };
 
 }  // namespace nv::r2055

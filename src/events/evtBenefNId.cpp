@@ -8,7 +8,7 @@ bool TevtBenefNId::GerarDocumento() {
     return GerarDocumentoPadrao(
         "evt4040PagtoBenefNaoIdentificado", "evtBenefNId", ideContri, [this] {
             EscreverIdeEventoPeriodico(ideEvento);
-            EscreverIdeContri(ideContri);
+            EscreverIdeContri(ideContri, true, false);
             const bool v02 = VersaoLayout == TVersaoReinf::v2_01_02;
             Gerador.GravarGrupo("ideEstab");
             Texto("tpInscEstab", 1, 1, 1, CodigoReinf(ideEstab.tpInscEstab));
@@ -34,9 +34,9 @@ void TevtBenefNId::EscreverInfoPgto(const TinfoPgtoCollectionItem& info) {
     const bool v02 = VersaoLayout == TVersaoReinf::v2_01_02;
     Gerador.GravarGrupo("infoPgto");
     Gerador.GravarCampo(TTipoCampoXML::tcxData, "", "dtFG", 10, 10, 1, info.dtFG);
-    Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", "vlrLiq", 1, 14, v02 ? 0 : 1, info.vlrLiq);
-    Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", "vlrBaseIR", 1, 14, 1, info.vlrBaseIR);
-    Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", "vlrIR", 1, 14, 0, info.vlrIR);
+    Dec2("vlrLiq", v02 ? 0 : 1, info.vlrLiq);
+    Dec2("vlrBaseIR", 1, info.vlrBaseIR);
+    Dec2("vlrIR", 0, info.vlrIR);
     if (v02)
         Gerador.GravarCampo(TTipoCampoXML::tcxData, "", "dtEscrCont", 10, 10, 0, info.dtEscrCont);
     Texto("descr", 1, 200, 1, info.descr);

@@ -7,15 +7,11 @@ TevtComProd::TevtComProd(TNvDFe* componente) : TReinfEvento(componente) {}
 bool TevtComProd::GerarDocumento() {
     return GerarDocumentoPadrao("evtInfoProdRural", "evtComProd", ideContri, [this] {
         EscreverIdeEventoPeriodico(ideEvento);
-        EscreverIdeContri(ideContri);
+        EscreverIdeContri(ideContri, true, false);
         Gerador.GravarGrupo("infoComProd");
         EscreverIdeEstab(infoComProd.ideEstab);
         Gerador.GravarGrupo("/infoComProd");
     });
-}
-
-void TevtComProd::Dec2(const std::string& tag, int16_t ocorrencia, double valor) {
-    Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", tag, 1, 14, ocorrencia, valor);
 }
 
 void TevtComProd::EscreverIdeEstab(const TideEstab& estab) {

@@ -52,7 +52,6 @@ class TevtComProd : public TReinfEvento {
     void EscreverIdeEstab(const TideEstab& estab);
     void EscreverTipoCom(const TtipoComCollectionItem& tipo);
     void EscreverInfoProc(const TinfoProcCollectionItem& proc);
-    void Dec2(const std::string& tag, int16_t ocorrencia, double valor);
 };
 
 }  // namespace nv::r2050

@@ -8,14 +8,10 @@ bool TevtEspDesportivo::GerarDocumento() {
     return GerarDocumentoPadrao("evtEspDesportivo", "evtEspDesportivo", ideContri, [this] {
         EscreverIdeEventoApuracao(ideEvento);
         Gerador.GravarGrupo("ideContri");
-        EscreverIdeContri(ideContri, false);
+        EscreverIdeContri(ideContri, false, false);
         EscreverIdeEstab(ideContri.ideEstab);
         Gerador.GravarGrupo("/ideContri");
     });
-}
-
-void TevtEspDesportivo::Dec2(const std::string& tag, int16_t ocorrencia, double valor) {
-    Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", tag, 1, 14, ocorrencia, valor);
 }
 
 void TevtEspDesportivo::Quantidade(const std::string& tag, int valor) {

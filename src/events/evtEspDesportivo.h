@@ -79,7 +79,6 @@ class TevtEspDesportivo : public TReinfEvento {
     void EscreverIdeEstab(const TideEstab& estab);
     void EscreverBoletim(const TboletimCollectionItem& bol);
     void EscreverReceitaTotal(const TreceitaTotal& total);
-    void Dec2(const std::string& tag, int16_t ocorrencia, double valor);
     void Quantidade(const std::string& tag, int valor);
 };
 

@@ -7,7 +7,7 @@ TevtRetRec::TevtRetRec(TNvDFe* componente) : TReinfEvento(componente) {}
 bool TevtRetRec::GerarDocumento() {
     return GerarDocumentoPadrao("evt4080RetencaoRecebimento", "evtRetRec", ideContri, [this] {
         EscreverIdeEventoPeriodico(ideEvento);
-        EscreverIdeContri(ideContri);
+        EscreverIdeContri(ideContri, true, false);
         Gerador.GravarGrupo("ideEstab");
         Texto("tpInscEstab", 1, 1, 1, CodigoReinf(ideEstab.tpInscEstab));
         Texto("nrInscEstab", 14, 14, 1, ideEstab.nrInscEstab);
@@ -30,9 +30,9 @@ void TevtRetRec::EscreverIdeRend(const TideRendCollectionItem& rend) {
         const TinfoRecCollectionItem& rec = rend.infoRec[i];
         Gerador.GravarGrupo("infoRec");
         Gerador.GravarCampo(TTipoCampoXML::tcxData, "", "dtFG", 10, 10, 1, rec.dtFG);
-        Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", "vlrBruto", 1, 14, 1, rec.vlrBruto);
-        Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", "vlrBaseIR", 1, 14, 1, rec.vlrBaseIR);
-        Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", "vlrIR", 1, 14, 1, rec.vlrIR);
+        Dec2("vlrBruto", 1, rec.vlrBruto);
+        Dec2("vlrBaseIR", 1, rec.vlrBaseIR);
+        Dec2("vlrIR", 1, rec.vlrIR);
         if (v02) Texto("observ", 1, 200, 0, rec.observ);
         EscreverInfoProcRetIR(rec.infoProcRet);
         Gerador.GravarGrupo("/infoRec");

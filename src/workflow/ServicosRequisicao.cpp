@@ -167,12 +167,15 @@ std::string TServicosRequisicao::ChaveDoEvento(const std::string& titulo, const 
 
 std::vector<std::string> TServicosRequisicao::GravarProtocolo(int, const std::string& titulo,
                                                               const std::string& chave) {
+    return GravarProtocolo([&](TTipoEventoReinf tipo, int, TReinfEvento& evento) {
+        return ChaveDoEvento(titulo, chave, tipo, evento);
+    });
+}
+
+std::vector<std::string> TServicosRequisicao::GravarProtocolo(const TChaveDoEvento& chave) {
     TRegistroEnvios registro(FBanco, Pendentes);
     const bool leiaute2x = TLoteEventos::Leiaute2x(FReinf.Configuracoes().Geral().VersaoDF);
-    std::vector<TLotePendente> lotes = registro.LotesDoEnvio(
-        FReinf, FEstado.CodEmpresa(), [&](TTipoEventoReinf tipo, int, TReinfEvento& evento) {
-            return ChaveDoEvento(titulo, chave, tipo, evento);
-        });
+    std::vector<TLotePendente> lotes = registro.LotesDoEnvio(FReinf, FEstado.CodEmpresa(), chave);
     std::vector<std::string> avisos;
     for (TLotePendente& lote : lotes) {
         std::vector<std::string> a = registro.Registrar(lote, leiaute2x);

@@ -4,6 +4,7 @@
 // the outside judges (xmlsec1 for the signature, xmllint for the official XSD).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,5 +87,29 @@ void VerificarCaso(nv::TReinfEvento& evento, TEvento& concreto, const TCasoRegra
         EXPECT_EQ(Ocorrencias(evento.TextoXML, caso.Elemento), caso.Quantidade) << evento.TextoXML;
     }
 }
+
+// Occurrences of `trecho` in `texto`.
+std::size_t Quantas(const std::string& texto, const std::string& trecho);
+
+// An event generated and not signed: its text and the writer's alerts.
+struct TDocumentoGerado {
+    std::string xml;
+    std::vector<std::string> alertas;
+};
+
+// A fresh event of kind TEv under the layout `versao`, filled by `preencher`, generated.
+template <class TEv>
+TDocumentoGerado GerarSemAssinar(const std::function<void(TEv&)>& preencher,
+                                 nv::TVersaoReinf versao = nv::TVersaoReinf::v2_01_02) {
+    TComponenteReinfTeste comp(versao);
+    TEv e(&comp);
+    preencher(e);
+    EXPECT_TRUE(e.GerarDocumento());
+    return {e.TextoXML, e.Gerador.ListaDeAlertas};
+}
+
+// The alerts are exactly as many as `fins`, each ending with its text, in order.
+::testing::AssertionResult AlertasTerminamCom(const std::vector<std::string>& alertas,
+                                              const std::vector<std::string>& fins);
 
 }  // namespace nvteste

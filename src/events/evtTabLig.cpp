@@ -1,0 +1,31 @@
+#include "events/evtTabLig.h"
+
+namespace nv {
+
+bool TevtTabLig::GerarDocumento() {
+    return GerarDocumentoPadrao("evt1050TabLig", "evtTabLig", ideContri, [this] {
+        EscreverIdeEvento(ideEvento);
+        EscreverIdeContri(ideContri, true, false);
+
+        Gerador.GravarGrupo("infoLig");
+        AbrirOperacao(Operacao);
+        EscreverIdeEntLig();
+        if (Operacao == TOperacaoTabela::otAlteracao && infoLig.novaValidadePresente())
+            EscreverValidade(infoLig.novaValidade(), "novaValidade");
+        FecharOperacao(Operacao);
+        Gerador.GravarGrupo("/infoLig");
+    });
+}
+
+void TevtTabLig::EscreverIdeEntLig() {
+    const TideEntLig& ent = infoLig.ideEntLig;
+    Gerador.GravarGrupo("ideEntLig");
+    if (Operacao != TOperacaoTabela::otExclusao)
+        Texto("tpEntLig", 1, 1, 1, CodigoReinf(ent.tpEntLig));
+    Texto("cnpjLig", 14, 14, 1, ent.cnpjLig);
+    Texto("iniValid", 7, 7, 1, ent.iniValid);
+    Texto("fimValid", 7, 7, 0, ent.fimValid);
+    Gerador.GravarGrupo("/ideEntLig");
+}
+
+}  // namespace nv
