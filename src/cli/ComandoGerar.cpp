@@ -12,9 +12,9 @@
 #include "cli/ComandosTransmissao.h"
 #include "cli/OpcoesReinf.h"
 #include "cli/RegistroManual.h"
-#include "transmission/NvReinf.h"
 #include "dados/CamposDados.h"
 #include "dados/PreenchedoresDados.h"
+#include "transmission/NvReinf.h"
 #include "workflow/BancoDados.h"
 #include "workflow/ImportacaoDados.h"
 #include "workflow/LogProtocolo.h"
@@ -34,8 +34,7 @@ namespace {
 struct TOpcoesGerar : TOpcoesBancoERP {
     std::optional<std::string> Evento, Periodo, Operacao, InformouR2010, InformouR2060, Recibo,
         EventoExcluido, Acao;
-    bool Limpar = false, ConfirmarLimpeza = false, Enviar = false, Retificar = false,
-         Ajuda = false;
+    bool Limpar = false, ConfirmarLimpeza = false, Enviar = false, Retificar = false, Ajuda = false;
     std::vector<std::string> Comuns;
 };
 
@@ -289,7 +288,8 @@ class TTelaTerminal : public ITelaRequisicao {
     }
     void LinhaEnviada(int) override {
         for (const TResultadoLote& l : FReinf.WebServices().Lotes())
-            if (l.RetEnvioLote) FSaida << "Protocolo: " << ProtocoloDoRetorno(*l.RetEnvioLote) << "\n";
+            if (l.RetEnvioLote)
+                FSaida << "Protocolo: " << ProtocoloDoRetorno(*l.RetEnvioLote) << "\n";
     }
 
   private:
@@ -444,12 +444,11 @@ TPaginaManual ManualGerarDados() {
         "Depois gera, assina, valida no schema e salva os eventos; com --enviar, envia-os em "
         "lotes na ordem do contêiner, grava o protocolo de cada evento em CTBREINF_PROTOCOL, "
         "consulta cada lote até ser processado e grava os recibos, como a janela.\n\n"
-        "Tipos aceitos: " + TiposComDados() + ". O R-2070 não tem leiaute nas versões 2.1.";
+        "Tipos aceitos: " +
+        TiposComDados() + ". O R-2070 não tem leiaute nas versões 2.1.";
     p.Opcoes = {
         ManualOpcoesBancoERP(),
-        {"Envio",
-         "",
-         {{"--enviar", "envia os eventos gerados e registra protocolos e recibos"}}},
+        {"Envio", "", {{"--enviar", "envia os eventos gerados e registra protocolos e recibos"}}},
         {"Componente (como nos outros comandos)",
          "--ini ARQUIVO, --pfx ARQUIVO, --pkcs11 MODULO, --serie NUMERO, --schemas PASTA, "
          "--versao VERSAO, --ambiente producao|restrita, --saida PASTA, --servicos ARQUIVO, "
@@ -619,11 +618,13 @@ int ComandoGerarDados(const std::vector<std::string>& argumentos, std::ostream& 
             saida << ManualGerarDados().Texto();
             return kSucesso;
         }
-        if (arquivo.empty()) throw EUsoIncorreto("Falta o arquivo de dados (reinf gerar-dados ARQUIVO.json).");
+        if (arquivo.empty())
+            throw EUsoIncorreto("Falta o arquivo de dados (reinf gerar-dados ARQUIVO.json).");
         if (o.Evento || o.Periodo || o.Operacao || o.Limpar || o.Retificar || o.Recibo ||
             o.EventoExcluido || o.Acao || o.InformouR2010 || o.InformouR2060 || o.ConfirmarLimpeza)
-            throw EUsoIncorreto("gerar-dados leva o arquivo, o banco, a empresa, --enviar e as "
-                                "opções do componente: os eventos vêm do arquivo.");
+            throw EUsoIncorreto(
+                "gerar-dados leva o arquivo, o banco, a empresa, --enviar e as "
+                "opções do componente: os eventos vêm do arquivo.");
         comuns = OpcoesDoComponente(o);
         linhaERP = o.LinhaERP();
         ExigirSenhaCertificado(comuns);
@@ -681,8 +682,9 @@ int ComandoConsultarPendentes(const std::vector<std::string>& argumentos, std::o
             return kSucesso;
         }
         if (o.Evento || o.Periodo || o.Enviar || o.Retificar)
-            throw EUsoIncorreto("consultar --pendentes leva apenas o banco, a empresa e as opções "
-                                "do componente.");
+            throw EUsoIncorreto(
+                "consultar --pendentes leva apenas o banco, a empresa e as opções "
+                "do componente.");
         comuns = OpcoesDoComponente(o);
         linhaERP = o.LinhaERP();
         ExigirSenhaCertificado(comuns);

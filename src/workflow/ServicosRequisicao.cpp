@@ -138,7 +138,8 @@ std::string TServicosRequisicao::XmlRetornoLote() {
 
 std::vector<std::string> TServicosRequisicao::ExibirRetornoLote() {
     const auto& lotes = FReinf.WebServices().Lotes();
-    if (lotes.empty()) return nv::ExibirRetornoLote(FReinf.WebServices().EnvioLote().RetEnvioLote());
+    if (lotes.empty())
+        return nv::ExibirRetornoLote(FReinf.WebServices().EnvioLote().RetEnvioLote());
     std::vector<std::string> linhas;
     for (const TResultadoLote& l : lotes) {
         if (!l.RetEnvioLote) continue;
@@ -245,13 +246,13 @@ std::vector<TLotePendente> TServicosRequisicao::Acompanhar(std::vector<TLotePend
             restantes.push_back(std::move(lote));
             continue;
         }
-        const TConsultaLote c =
-            aguardar ? AcompanharLote(FReinf, lote.Protocolo, OpcoesConsulta,
-                                      [&](int segundos, int proxima) {
-                                          return tela.AguardarConsulta(segundos, proxima,
-                                                                       lote.Protocolo);
-                                      })
-                     : ConsultarLoteUmaVez(FReinf, lote.Protocolo);
+        const TConsultaLote c = aguardar
+                                    ? AcompanharLote(FReinf, lote.Protocolo, OpcoesConsulta,
+                                                     [&](int segundos, int proxima) {
+                                                         return tela.AguardarConsulta(
+                                                             segundos, proxima, lote.Protocolo);
+                                                     })
+                                    : ConsultarLoteUmaVez(FReinf, lote.Protocolo);
         if (!c.Processado()) {
             cancelado = c.Situacao == TSituacaoConsultaLote::scCancelado;
             tela.AcrescentarDados({c.Mensagem});

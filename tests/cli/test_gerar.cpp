@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -370,11 +370,13 @@ TEST_P(Gerar, LotePendenteSobreviveAoFimEAoKill) {
     std::vector<std::string> pendentes = Base();
     pendentes[0] = "consultar";
     pendentes.insert(pendentes.begin() + 1, "--pendentes");
-    pendentes = Com(pendentes, {"--ini", ini, "--servicos", servicos, "--ca-servidor",
-                                Pki("cadeia-ca.pem")});
+    pendentes = Com(pendentes,
+                    {"--ini", ini, "--servicos", servicos, "--ca-servidor", Pki("cadeia-ca.pem")});
     auto linhaDoLote = [&](const std::string& protocolo) {
-        return Demo().Sql("SELECT PR_REG || '|' || PR_SIT || '|' || COALESCE(PR_RECIBO, '') FROM "
-                          "CTBREINF_PROTOCOL WHERE PR_PROTOCOL = '" + protocolo + "'");
+        return Demo().Sql(
+            "SELECT PR_REG || '|' || PR_SIT || '|' || COALESCE(PR_RECIBO, '') FROM "
+            "CTBREINF_PROTOCOL WHERE PR_PROTOCOL = '" +
+            protocolo + "'");
     };
 
     // One consultation only: the command ends with the lot in processing.
@@ -406,8 +408,8 @@ TEST_P(Gerar, LotePendenteSobreviveAoFimEAoKill) {
     // Killed while waiting between consultations: nothing of the lot is lost. (The
     // contributor is registered now: the second R-1000 is a change.)
     consultas(30, 5);
-    std::string linhaCmd = "cd " + Citar(pasta_.string()) + " && exec env NV_TESTE_SENHA_PFX=1234 " +
-                           Citar(kReinf);
+    std::string linhaCmd =
+        "cd " + Citar(pasta_.string()) + " && exec env NV_TESTE_SENHA_PFX=1234 " + Citar(kReinf);
     for (const auto& a : Com(enviar, {"--operacao", "alteracao"})) linhaCmd += " " + Citar(a);
     linhaCmd += " >" + Citar((pasta_ / "kill.out").string()) + " 2>" +
                 Citar((pasta_ / "kill.err").string()) + " </dev/null";
@@ -623,7 +625,8 @@ TEST_P(Gerar, ServicosTomadosECPRBEnviados) {
     const std::string primeiro = linha.substr(0, linha.find('\t'));
     const std::string logado = Demo().Sql(
         "SELECT PR_PROTOCOL || '|' || PR_RECIBO FROM CTBREINF_PROTOCOL WHERE PR_REG = 'R-2010' "
-        "AND PR_COD = '112026" + primeiro + "' ORDER BY PR_SEQ DESC LIMIT 1");
+        "AND PR_COD = '112026" +
+        primeiro + "' ORDER BY PR_SEQ DESC LIMIT 1");
     const std::string protocolo = logado.substr(0, logado.find('|'));
     const std::string recibo = logado.substr(logado.find('|') + 1);
     ASSERT_FALSE(recibo.empty()) << logado;
@@ -671,8 +674,8 @@ TEST_P(Gerar, GerarDadosEnviaVariosTiposNaOrdemDoConteiner) {
                          protocolos[0].substr(11) + "' AND PR_SIT = '1' AND PR_RECIBO <> ''"),
               "4");
     EXPECT_EQ(Demo().Sql("SELECT PR_REG || '|' || PR_COD FROM CTBREINF_PROTOCOL WHERE "
-                         "PR_PROTOCOL = '" + protocolos[0].substr(11) +
-                         "' ORDER BY PR_REG"),
+                         "PR_PROTOCOL = '" +
+                         protocolos[0].substr(11) + "' ORDER BY PR_REG"),
               "R-2050|11202631584062000111\nR-3010|15112631584062000111\n"
               "R-4040|11202631584062000111\nR-4080|11202644555666000172");
 
