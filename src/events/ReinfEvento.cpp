@@ -179,6 +179,19 @@ void TReinfEvento::EscreverValidade(const TidePeriodo& periodo, const std::strin
     Gerador.GravarGrupo("/" + grupo);
 }
 
+void TReinfEvento::EscreverInfoTabela(const std::string& grupo, TOperacaoTabela op,
+                                      const TComNovaValidade& info,
+                                      const std::function<void()>& identificacao) {
+    Gerador.GravarGrupo(grupo);
+    AbrirOperacao(op);
+    identificacao();
+    if (op == TOperacaoTabela::otAlteracao)
+        if (const TidePeriodo* nova = info.NovaValidadeSePresente())
+            EscreverValidade(*nova, "novaValidade");
+    FecharOperacao(op);
+    Gerador.GravarGrupo("/" + grupo);
+}
+
 void TReinfEvento::AlertarOcorrencias(std::size_t quantidade, std::size_t maximo,
                                       const std::string& tag, const std::string& descricao) {
     if (quantidade > maximo)

@@ -60,6 +60,11 @@ class TReinfEvento : public TReinf {
     void AbrirOperacao(TOperacaoTabela op);
     void FecharOperacao(TOperacaoTabela op);
     void EscreverValidade(const TidePeriodo& periodo, const std::string& grupo);
+    // The information group of a table event: the operation's group around
+    // `identificacao`, then the new validity of an alteration when it is present.
+    void EscreverInfoTabela(const std::string& grupo, TOperacaoTabela op,
+                            const TComNovaValidade& info,
+                            const std::function<void()>& identificacao);
     std::string TextoVersao() const;
     std::string AssinarEvento(const std::string& texto, const std::string& elemento);
     void DefinirXML(const std::string& texto);

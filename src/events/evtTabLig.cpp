@@ -7,13 +7,7 @@ bool TevtTabLig::GerarDocumento() {
         EscreverIdeEvento(ideEvento);
         EscreverIdeContri(ideContri, true, false);
 
-        Gerador.GravarGrupo("infoLig");
-        AbrirOperacao(Operacao);
-        EscreverIdeEntLig();
-        if (Operacao == TOperacaoTabela::otAlteracao && infoLig.novaValidadePresente())
-            EscreverValidade(infoLig.novaValidade(), "novaValidade");
-        FecharOperacao(Operacao);
-        Gerador.GravarGrupo("/infoLig");
+        EscreverInfoTabela("infoLig", Operacao, infoLig, [this] { EscreverIdeEntLig(); });
     });
 }
 

@@ -2,7 +2,6 @@
 // R-1050: the table of related entities (investment funds, special-purpose partnerships
 // and the like) of the contributor; a table event: inclusion, alteration or exclusion
 // of one entity for a validity.
-#include <memory>
 #include <string>
 
 #include "events/ComumReinf.h"
@@ -19,19 +18,9 @@ struct TideEntLig {
     std::string iniValid, fimValid;  // YYYY-MM; an empty fimValid leaves it out
 };
 
-class TinfoLig {
+class TinfoLig : public TComNovaValidade {
   public:
     TideEntLig ideEntLig;
-
-    // Written only by an alteration; created on first access, present from then on.
-    TidePeriodo& novaValidade() {
-        if (!novaValidade_) novaValidade_ = std::make_unique<TidePeriodo>();
-        return *novaValidade_;
-    }
-    bool novaValidadePresente() const { return novaValidade_ != nullptr; }
-
-  private:
-    std::unique_ptr<TidePeriodo> novaValidade_;
 };
 
 class TevtTabLig : public TReinfEvento {

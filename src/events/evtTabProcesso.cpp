@@ -9,13 +9,8 @@ bool TevtTabProcesso::GerarDocumento() {
         EscreverIdeEvento(ideEvento);
         EscreverIdeContri(ideContri, true, false);
 
-        Gerador.GravarGrupo("infoProcesso");
-        AbrirOperacao(Operacao);
-        EscreverIdeProcesso();
-        if (Operacao == TOperacaoTabela::otAlteracao && infoProcesso.novaValidadePresente())
-            EscreverValidade(infoProcesso.novaValidade(), "novaValidade");
-        FecharOperacao(Operacao);
-        Gerador.GravarGrupo("/infoProcesso");
+        EscreverInfoTabela("infoProcesso", Operacao, infoProcesso,
+                           [this] { EscreverIdeProcesso(); });
     });
 }
 

@@ -2,7 +2,6 @@
 // R-1070: the table of administrative and judicial processes that suspend the payment
 // of a tax; a table event: inclusion, alteration or exclusion of one process for a
 // validity.
-#include <memory>
 #include <string>
 
 #include "events/ComumReinf.h"
@@ -36,19 +35,9 @@ struct TideProcesso {
     TdadosProcJud dadosProcJud;  // judicial processes, or any process that fills it
 };
 
-class TinfoProcesso {
+class TinfoProcesso : public TComNovaValidade {
   public:
     TideProcesso ideProcesso;
-
-    // Written only by an alteration; created on first access, present from then on.
-    TidePeriodo& novaValidade() {
-        if (!novaValidade_) novaValidade_ = std::make_unique<TidePeriodo>();
-        return *novaValidade_;
-    }
-    bool novaValidadePresente() const { return novaValidade_ != nullptr; }
-
-  private:
-    std::unique_ptr<TidePeriodo> novaValidade_;
 };
 
 class TevtTabProcesso : public TReinfEvento {

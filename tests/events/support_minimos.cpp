@@ -70,8 +70,8 @@ TinfoTpServCollectionItem& NovoTipoServico(TnfsCollectionItem& nf) {
     return tp;
 }
 
-TnfsCollectionItem& NovaNota(TideTomador& tom) {
-    auto& nf = tom.nfs.New();
+TnfsCollectionItem& NovaNota(TnfsCollection& nfs) {
+    auto& nf = nfs.New();
     nf.serie = "1";
     nf.numDocto = "4521";
     nf.dtEmissaoNF = TDataHora::Data(2024, 5, 10);
@@ -93,7 +93,7 @@ void MinimoValido(TevtServPrest& e) {
     tom.vlrTotalBruto = 1000;
     tom.vlrTotalBaseRet = 1000;
     tom.vlrTotalRetPrinc = 110;
-    NovoTipoServico(NovaNota(tom));
+    NovoTipoServico(NovaNota(tom.nfs));
 }
 
 assocdesp::TinfoRecursoCollectionItem& NovoRecurso(assocdesp::TinfoRecursoCollection& lista) {

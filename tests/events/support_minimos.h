@@ -18,7 +18,7 @@ void MinimoValido(nv::r2040::TevtAssocDespRep& e);
 
 // Items of the lists, each with its required elements.
 nv::TinfoSuspCollectionItem& NovaSuspensao(nv::TideProcesso& proc);
-nv::TnfsCollectionItem& NovaNota(nv::TideTomador& tom);
+nv::TnfsCollectionItem& NovaNota(nv::TnfsCollection& nfs);
 nv::TinfoTpServCollectionItem& NovoTipoServico(nv::TnfsCollectionItem& nf);
 nv::assocdesp::TinfoRecursoCollectionItem& NovoRecurso(
     nv::assocdesp::TinfoRecursoCollection& lista);

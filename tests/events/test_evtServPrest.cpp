@@ -42,7 +42,7 @@ void Completo(TevtServPrest& e) {
     tom.vlrTotalNRetAdic = 5.5;
     tom.nfs.Clear();
     for (int n = 0; n < 3; ++n) {
-        auto& nf = NovaNota(tom);
+        auto& nf = NovaNota(tom.nfs);
         nf.serie = "B" + std::to_string(n);
         nf.numDocto = "9900" + std::to_string(n);
         nf.vlrBruto = 10000.25;
@@ -186,7 +186,7 @@ TEST(evtServPrest, LimitesDasListas) {
     auto notas = [](std::size_t n) {
         return [n](TideTomador& t) {
             t.nfs.Clear();
-            for (std::size_t i = 0; i < n; ++i) NovoTipoServico(NovaNota(t));
+            for (std::size_t i = 0; i < n; ++i) NovoTipoServico(NovaNota(t.nfs));
         };
     };
     auto tipos = [](std::size_t n) {
