@@ -675,8 +675,10 @@ QFrame* TForm2::CriarTela5() {
     cbEventosConsulta = new QComboBox(tela);
     cbEventosConsulta->setObjectName(QStringLiteral("cbEventosConsulta"));
     // The kinds of the 4000 series follow: their receipts are consulted the same way.
-    cbEventosConsulta->addItems({"R-1000", "R-1070", "R-2010", "R-2020", "R-2060", "R-2070",
-                                 "R-2098", "R-2099", "R-9000", "R-4010", "R-4020", "R-4099"});
+    // The kinds the log can hold, the data files' kinds among them.
+    cbEventosConsulta->addItems({"R-1000", "R-1070", "R-2010", "R-2020", "R-2050", "R-2055",
+                                 "R-2060", "R-2070", "R-2098", "R-2099", "R-3010", "R-9000",
+                                 "R-4010", "R-4020", "R-4040", "R-4080", "R-4099"});
     filtros->addWidget(cbEventosConsulta);
     filtros->addWidget(new QLabel(QStringLiteral("A partir do Dia:"), tela));
     dtConsulta = new QDateEdit(QDate::currentDate(), tela);

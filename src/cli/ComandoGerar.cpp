@@ -343,6 +343,18 @@ std::string SemQuebrasFinais(const char* texto) {
     return m;
 }
 
+// Connects to the ERP database of the eight arguments and loads the company; false when
+// the connection failed (the reason on `erros`).
+bool AbrirEmpresaERP(TBancoDados& banco, TEstadoJanela& estado,
+                     const std::vector<std::string>& linhaERP, std::ostream& erros) {
+    TArgumentosERP argsERP = TArgumentosERP::Ler(linhaERP);
+    TSenhaLimpa limparSenhaERP{argsERP.Senha};
+    if (!ConectarBancoERP(banco, argsERP, erros)) return false;
+    estado.Empresa.CodEmpresa = argsERP.CodEmpresa;
+    estado.Empresa.CarregarEmpresa(banco);
+    return true;
+}
+
 TPaginaManual ManualGerar() {
     TPaginaManual p;
     p.Nome = "reinf gerar";
@@ -547,11 +559,7 @@ int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida
                 erros << "reinf: --limpar vale apenas no ambiente restrito; ignorado.\n";
         }
 
-        TArgumentosERP argsERP = TArgumentosERP::Ler(linhaERP);
-        TSenhaLimpa limparSenhaERP{argsERP.Senha};
-        if (!ConectarBancoERP(banco, argsERP, erros)) return kFalha;
-        estado.Empresa.CodEmpresa = argsERP.CodEmpresa;
-        estado.Empresa.CarregarEmpresa(banco);
+        if (!AbrirEmpresaERP(banco, estado, linhaERP, erros)) return kFalha;
 
         TServicosRequisicao servicos(reinf, banco, estado, entradas, tela);
         servicos.OnLerConfiguracoes = configurar;
@@ -638,11 +646,7 @@ int ComandoGerarDados(const std::vector<std::string>& argumentos, std::ostream& 
         TEntradasRequisicao entradas;
         TTelaTerminal tela(reinf, saida, erros, false, false);
         TBancoDados banco;
-        TArgumentosERP argsERP = TArgumentosERP::Ler(linhaERP);
-        TSenhaLimpa limparSenhaERP{argsERP.Senha};
-        if (!ConectarBancoERP(banco, argsERP, erros)) return kFalha;
-        estado.Empresa.CodEmpresa = argsERP.CodEmpresa;
-        estado.Empresa.CarregarEmpresa(banco);
+        if (!AbrirEmpresaERP(banco, estado, linhaERP, erros)) return kFalha;
         Configurar(reinf, comuns, erros);
         reinf.Configuracoes().Geral().IdContribuinte = estado.Empresa.Dados.EmitCNPJ;
         ConfigurarTransmissao(reinf, comuns);
@@ -697,13 +701,9 @@ int ComandoConsultarPendentes(const std::vector<std::string>& argumentos, std::o
         Configurar(reinf, comuns, erros);
         ConfigurarTransmissao(reinf, comuns);
         TBancoDados banco;
-        TArgumentosERP argsERP = TArgumentosERP::Ler(linhaERP);
-        TSenhaLimpa limparSenhaERP{argsERP.Senha};
-        if (!ConectarBancoERP(banco, argsERP, erros)) return kFalha;
         TEstadoJanela estado;
         TEntradasRequisicao entradas;
-        estado.Empresa.CodEmpresa = argsERP.CodEmpresa;
-        estado.Empresa.CarregarEmpresa(banco);
+        if (!AbrirEmpresaERP(banco, estado, linhaERP, erros)) return kFalha;
         TTelaTerminal tela(reinf, saida, erros, false, false);
         TServicosRequisicao servicos(reinf, banco, estado, entradas, tela);
         TLotesPendentes pendentes(ArquivoLotesPendentes(ArquivoConfiguracoesDoComando(comuns)));
