@@ -53,6 +53,14 @@ std::string Processar(TReinfEvento& evento) {
     }
 }
 
+::testing::AssertionResult AceitoSemAlertas(TReinfEvento& evento) {
+    if (auto r = Processado(evento); !r) return r;
+    if (auto r = EventoAceito(evento); !r) return r;
+    const std::string alertas = ListaAlertas(evento);
+    if (!alertas.empty()) return ::testing::AssertionFailure() << "alertas:\n" << alertas;
+    return ::testing::AssertionSuccess();
+}
+
 TSaida Executar(const std::string& comando) {
     TSaida s;
     FILE* p = popen((comando + " 2>&1").c_str(), "r");

@@ -35,6 +35,8 @@ std::string Processar(nv::TReinfEvento& evento);
 
 // Processar, failing with the error's message instead of raising it.
 ::testing::AssertionResult Processado(nv::TReinfEvento& evento);
+// Processado, then both outside judges (EventoAceito), then no alert from the writer.
+::testing::AssertionResult AceitoSemAlertas(nv::TReinfEvento& evento);
 
 struct TSaida {
     int rc = -1;

@@ -65,9 +65,7 @@ TEST_P(AqProdVersao, CompletoEMinimoAssinadosEValidados) {
     {
         TevtAqProd e(&comp);
         PreencherCompleto(e);
-        ASSERT_TRUE(Processado(e));
-        EXPECT_TRUE(EventoAceito(e));
-        EXPECT_EQ(ListaAlertas(e), "");
+        ASSERT_TRUE(AceitoSemAlertas(e));
         EXPECT_EQ(Valor(e.TextoXML, "tpInscAdq"), "3");
         EXPECT_EQ(Valor(e.TextoXML, "nrInscProd"), "44555666000172");
         EXPECT_EQ(Valor(e.TextoXML, "indOpcCP"), "S");
@@ -77,9 +75,7 @@ TEST_P(AqProdVersao, CompletoEMinimoAssinadosEValidados) {
     {
         TevtAqProd e(&comp);
         PreencherMinimo(e);
-        ASSERT_TRUE(Processado(e));
-        EXPECT_TRUE(EventoAceito(e));
-        EXPECT_EQ(ListaAlertas(e), "");
+        ASSERT_TRUE(AceitoSemAlertas(e));
         EXPECT_EQ(Valor(e.TextoXML, "vlrSenarDesc"), "0,00");
         EXPECT_FALSE(Tem(e.TextoXML, "indOpcCP"));
         EXPECT_FALSE(Tem(e.TextoXML, "infoProcJud"));

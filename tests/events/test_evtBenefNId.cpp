@@ -68,9 +68,7 @@ TEST_P(BenefNIdVersao, CompletoEMinimoAssinadosEValidados) {
     {
         TevtBenefNId e(&comp);
         PreencherCompleto(e);
-        ASSERT_TRUE(Processado(e));
-        EXPECT_TRUE(EventoAceito(e));
-        EXPECT_EQ(ListaAlertas(e), "");
+        ASSERT_TRUE(AceitoSemAlertas(e));
         EXPECT_EQ(Ocorrencias(e.TextoXML, "ideNat"), 2u);
         EXPECT_EQ(Ocorrencias(e.TextoXML, "infoPgto"), 4u);
         EXPECT_EQ(Ocorrencias(e.TextoXML, "infoProcRet"), 8u);
@@ -83,9 +81,7 @@ TEST_P(BenefNIdVersao, CompletoEMinimoAssinadosEValidados) {
         TevtBenefNId e(&comp);
         PreencherMinimo(e);
         e.ideEstab.ideNat[0].infoPgto[0].vlrLiq = 0;
-        ASSERT_TRUE(Processado(e));
-        EXPECT_TRUE(EventoAceito(e));
-        EXPECT_EQ(ListaAlertas(e), "");
+        ASSERT_TRUE(AceitoSemAlertas(e));
         // The net amount is required in 2.1.1 only.
         EXPECT_EQ(Tem(e.TextoXML, "vlrLiq"), !v02);
         EXPECT_FALSE(Tem(e.TextoXML, "vlrIR"));

@@ -67,9 +67,7 @@ TEST_P(ComProdVersao, CompletoEMinimoAssinadosEValidados) {
     {
         TevtComProd e(&comp);
         PreencherCompleto(e);
-        ASSERT_TRUE(Processado(e));
-        EXPECT_TRUE(EventoAceito(e));
-        EXPECT_EQ(ListaAlertas(e), "");
+        ASSERT_TRUE(AceitoSemAlertas(e));
         EXPECT_EQ(Valor(e.TextoXML, "nrRecibo"), "12345-12-1234-1234-123");
         EXPECT_EQ(Valor(e.TextoXML, "vlrRecBrutaTotal"), "250000,55");
         EXPECT_EQ(Valor(e.TextoXML, "vlrSenarSuspTotal"), "25,00");
@@ -80,9 +78,7 @@ TEST_P(ComProdVersao, CompletoEMinimoAssinadosEValidados) {
     {
         TevtComProd e(&comp);
         PreencherMinimo(e);
-        ASSERT_TRUE(Processado(e));
-        EXPECT_TRUE(EventoAceito(e));
-        EXPECT_EQ(ListaAlertas(e), "");
+        ASSERT_TRUE(AceitoSemAlertas(e));
         // Required amounts are written even when zero; optional ones are left out.
         EXPECT_EQ(Valor(e.TextoXML, "vlrCPApur"), "0,00");
         EXPECT_FALSE(Tem(e.TextoXML, "vlrCPSuspTotal"));

@@ -93,9 +93,7 @@ TEST_P(EspDesportivoVersao, CompletoEMinimoAssinadosEValidados) {
     {
         TevtEspDesportivo e(&comp);
         PreencherCompleto(e);
-        ASSERT_TRUE(Processado(e));
-        EXPECT_TRUE(EventoAceito(e));
-        EXPECT_EQ(ListaAlertas(e), "");
+        ASSERT_TRUE(AceitoSemAlertas(e));
         EXPECT_EQ(Valor(e.TextoXML, "dtApuracao"), "2024-03-17");
         EXPECT_EQ(Valor(e.TextoXML, "pracaDesportiva"), "Estadio Municipal");
         EXPECT_EQ(Ocorrencias(e.TextoXML, "boletim"), 2u);
@@ -109,9 +107,7 @@ TEST_P(EspDesportivoVersao, CompletoEMinimoAssinadosEValidados) {
     {
         TevtEspDesportivo e(&comp);
         PreencherMinimo(e);
-        ASSERT_TRUE(Processado(e));
-        EXPECT_TRUE(EventoAceito(e));
-        EXPECT_EQ(ListaAlertas(e), "");
+        ASSERT_TRUE(AceitoSemAlertas(e));
         EXPECT_EQ(Valor(e.TextoXML, "qtdeNaoPagantes"), "0");
         EXPECT_FALSE(Tem(e.TextoXML, "cnpjVisitante"));
         EXPECT_FALSE(Tem(e.TextoXML, "codMunic"));

@@ -68,9 +68,7 @@ TEST_P(RetRecVersao, CompletoEMinimoAssinadosEValidados) {
     {
         TevtRetRec e(&comp);
         PreencherCompleto(e);
-        ASSERT_TRUE(Processado(e));
-        EXPECT_TRUE(EventoAceito(e));
-        EXPECT_EQ(ListaAlertas(e), "");
+        ASSERT_TRUE(AceitoSemAlertas(e));
         EXPECT_EQ(Valor(e.TextoXML, "cnpjFont"), "44555666000172");
         EXPECT_EQ(Ocorrencias(e.TextoXML, "ideRend"), 2u);
         EXPECT_EQ(Ocorrencias(e.TextoXML, "infoRec"), 4u);
@@ -82,9 +80,7 @@ TEST_P(RetRecVersao, CompletoEMinimoAssinadosEValidados) {
     {
         TevtRetRec e(&comp);
         PreencherMinimo(e);
-        ASSERT_TRUE(Processado(e));
-        EXPECT_TRUE(EventoAceito(e));
-        EXPECT_EQ(ListaAlertas(e), "");
+        ASSERT_TRUE(AceitoSemAlertas(e));
         EXPECT_FALSE(Tem(e.TextoXML, "observ"));
         EXPECT_FALSE(Tem(e.TextoXML, "infoProcRet"));
     }
