@@ -34,8 +34,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "app/Dialogos.h"
 #include "app/DialogoConsultaLote.h"
+#include "app/Dialogos.h"
 #include "app/FrmStatus.h"
 #include "app/PainelCPRB.h"
 #include "app/RadioGroup.h"
@@ -47,6 +47,7 @@
 #include "transmission/AcompanhamentoLote.h"
 #include "workflow/Coleta.h"
 #include "workflow/ExibirConsulta.h"
+#include "workflow/ImportacaoDados.h"
 #include "workflow/LogProtocolo.h"
 #include "workflow/Periodo.h"
 #include "workflow/RegistroEnvios.h"
@@ -291,13 +292,15 @@ QWidget* TForm2::CriarBarraAcoes() {
     btnValidarSchema = botao("btnValidarSchema", QStringLiteral("Validar Schema"));
     btnValidarAssinatura = botao("btnValidarAssinatura", QStringLiteral("Validar Assinatura"));
     btnLerArqXML = botao("btnLerArqXML", QStringLiteral("Ler Arquivo XML"));
-    for (QPushButton* b :
-         {btnConsultar, Button1, btnValidarSchema, btnValidarAssinatura, btnLerArqXML})
+    btnImportarDados = botao("btnImportarDados", QStringLiteral("Importar dados"));
+    for (QPushButton* b : {btnConsultar, Button1, btnValidarSchema, btnValidarAssinatura,
+                           btnLerArqXML, btnImportarDados})
         colOutros->addWidget(b);
     // Developer tools kept on the bar but never shown.
     btnValidarSchema->setVisible(false);
     btnValidarAssinatura->setVisible(false);
     btnLerArqXML->setVisible(false);
+    btnImportarDados->setVisible(false);
     coluna->addWidget(outros);
     coluna->addStretch(1);
     Button14 = botao("Button14", QStringLiteral("Configurações"));
@@ -311,6 +314,7 @@ QWidget* TForm2::CriarBarraAcoes() {
     connect(btnValidarSchema, &QPushButton::clicked, this, &TForm2::btnValidarSchemaClick);
     connect(btnValidarAssinatura, &QPushButton::clicked, this, &TForm2::btnValidarAssinaturaClick);
     connect(btnLerArqXML, &QPushButton::clicked, this, &TForm2::btnLerArqXMLClick);
+    connect(btnImportarDados, &QPushButton::clicked, this, &TForm2::btnImportarDadosClick);
     return painel;
 }
 
@@ -671,8 +675,10 @@ QFrame* TForm2::CriarTela5() {
     cbEventosConsulta = new QComboBox(tela);
     cbEventosConsulta->setObjectName(QStringLiteral("cbEventosConsulta"));
     // The kinds of the 4000 series follow: their receipts are consulted the same way.
-    cbEventosConsulta->addItems({"R-1000", "R-1070", "R-2010", "R-2020", "R-2060", "R-2070",
-                                 "R-2098", "R-2099", "R-9000", "R-4010", "R-4020", "R-4099"});
+    // The kinds the log can hold, the data files' kinds among them.
+    cbEventosConsulta->addItems({"R-1000", "R-1070", "R-2010", "R-2020", "R-2050", "R-2055",
+                                 "R-2060", "R-2070", "R-2098", "R-2099", "R-3010", "R-9000",
+                                 "R-4010", "R-4020", "R-4040", "R-4080", "R-4099"});
     filtros->addWidget(cbEventosConsulta);
     filtros->addWidget(new QLabel(QStringLiteral("A partir do Dia:"), tela));
     dtConsulta = new QDateEdit(QDate::currentDate(), tela);
@@ -760,7 +766,8 @@ void TForm2::LerConfiguracoes() {
         }
     } depois{this};
     tela_config->LerConfiguracoes(edtEmitCNPJ->text());
-    if (FServicosBanco) FServicosBanco->OpcoesConsulta = tela_config->Modelo().WebService.OpcoesConsulta();
+    if (FServicosBanco)
+        FServicosBanco->OpcoesConsulta = tela_config->Modelo().WebService.OpcoesConsulta();
 }
 
 void TForm2::Button14Click() {
@@ -1104,12 +1111,14 @@ void TForm2::btnConsultarClick() {
 
 void TForm2::PreencherConsulta3(const std::vector<std::array<std::string, 5>>& linhas) {
     consulta3->clearContents();
-    consulta3->setRowCount(std::max<int>(TGradePrevia::kLinhasEmRepouso - 1,
-                                         static_cast<int>(linhas.size())));
+    consulta3->setRowCount(
+        std::max<int>(TGradePrevia::kLinhasEmRepouso - 1, static_cast<int>(linhas.size())));
     for (int i = 0; i < static_cast<int>(linhas.size()); ++i)
         for (int c = 0; c < 5; ++c)
-            consulta3->setItem(i, c, new QTableWidgetItem(Q(linhas[static_cast<std::size_t>(i)]
-                                                              [static_cast<std::size_t>(c)])));
+            consulta3->setItem(
+                i, c,
+                new QTableWidgetItem(
+                    Q(linhas[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)])));
 }
 
 void TForm2::btnLocalizarClick() {
@@ -1313,6 +1322,33 @@ void TForm2::btnValidarAssinaturaClick() {
         else
             TDialogos::Mensagem(
                 this, mensagem.empty() ? QStringLiteral("Assinatura Inválida") : Q(mensagem));
+    });
+}
+
+void TForm2::btnImportarDadosClick() {
+    const QString arquivo = TDialogos::AbrirArquivo(
+        this, QStringLiteral("Selecione o Arquivo de Dados (JSON)"), Q(PathPrograma()),
+        QStringLiteral("Arquivos JSON (*.json);;Todos os Arquivos (*.*)"), QStringLiteral("json"));
+    if (arquivo.isEmpty()) return;
+    ComoErro([&] {
+        if (!FServicosBanco || !FBanco.Conectado())
+            throw ENvException(
+                "Sem conexão com o banco de dados do ERP: os envios não teriam "
+                "onde ser registrados.");
+        const bool enviar = TDialogos::Confirmar(
+            this, QStringLiteral("Enviar os eventos do arquivo depois de gerá-los?"));
+        mmoDados->clear();
+        LerConfiguracoes();
+        const TResultadoImportacao r = ImportarDados(S(arquivo), enviar, *FReinf, *FServicosBanco,
+                                                     *this, FEstado.CodEmpresa());
+        const TGeradosCollection& gerados = FReinf->Eventos().Gerados();
+        for (int i = 0; i < gerados.Count(); ++i)
+            mmoDados->appendPlainText(QStringLiteral("Evento Salvo: ") +
+                                      Q(TipoEventoCodigo(gerados.Items(i).TipoEvento)) +
+                                      QStringLiteral(" ") + Q(gerados.Items(i).Caminho));
+        if (enviar && !r.Enviado)
+            mmoDados->appendPlainText(
+                QString::fromUtf8(kMsgFalhaEnvio.data(), kMsgFalhaEnvio.size()));
     });
 }
 

@@ -106,6 +106,9 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     void btnValidarSchemaClick();
     void btnValidarAssinaturaClick();
     void btnLerArqXMLClick();
+    // "Importar dados": the events of a JSON data file, generated and, when the user
+    // confirms, sent and logged as "Gerar e Enviar" does; the outcome in the memos.
+    void btnImportarDadosClick();
     // The payment record editors, modal, on the window.s connection and company.
     void bt_4010Click();
     void bt_4020Click();
@@ -144,6 +147,7 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     QWidget *Panel11 = nullptr, *Panel12 = nullptr;
     QPushButton *btnGerar = nullptr, *btnEnviar = nullptr, *btnConsultar = nullptr,
                 *Button1 = nullptr, *Button14 = nullptr;
+    QPushButton* btnImportarDados = nullptr;
     QPushButton *btnValidarSchema = nullptr, *btnValidarAssinatura = nullptr,
                 *btnLerArqXML = nullptr;
     QComboBox* todas_as_empresas = nullptr;

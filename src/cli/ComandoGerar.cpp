@@ -12,8 +12,11 @@
 #include "cli/ComandosTransmissao.h"
 #include "cli/OpcoesReinf.h"
 #include "cli/RegistroManual.h"
+#include "dados/CamposDados.h"
+#include "dados/PreenchedoresDados.h"
 #include "transmission/NvReinf.h"
 #include "workflow/BancoDados.h"
+#include "workflow/ImportacaoDados.h"
 #include "workflow/LogProtocolo.h"
 #include "workflow/LotesPendentes.h"
 #include "workflow/RegistroEnvios.h"
@@ -31,8 +34,7 @@ namespace {
 struct TOpcoesGerar : TOpcoesBancoERP {
     std::optional<std::string> Evento, Periodo, Operacao, InformouR2010, InformouR2060, Recibo,
         EventoExcluido, Acao;
-    bool Limpar = false, ConfirmarLimpeza = false, Enviar = false, Retificar = false,
-         Ajuda = false;
+    bool Limpar = false, ConfirmarLimpeza = false, Enviar = false, Retificar = false, Ajuda = false;
     std::vector<std::string> Comuns;
 };
 
@@ -286,7 +288,8 @@ class TTelaTerminal : public ITelaRequisicao {
     }
     void LinhaEnviada(int) override {
         for (const TResultadoLote& l : FReinf.WebServices().Lotes())
-            if (l.RetEnvioLote) FSaida << "Protocolo: " << ProtocoloDoRetorno(*l.RetEnvioLote) << "\n";
+            if (l.RetEnvioLote)
+                FSaida << "Protocolo: " << ProtocoloDoRetorno(*l.RetEnvioLote) << "\n";
     }
 
   private:
@@ -338,6 +341,18 @@ std::string SemQuebrasFinais(const char* texto) {
         if (!(c[0] == '\r' && c[1] == '\n')) m += *c;
     while (!m.empty() && (m.back() == '\n' || m.back() == '\r' || m.back() == ' ')) m.pop_back();
     return m;
+}
+
+// Connects to the ERP database of the eight arguments and loads the company; false when
+// the connection failed (the reason on `erros`).
+bool AbrirEmpresaERP(TBancoDados& banco, TEstadoJanela& estado,
+                     const std::vector<std::string>& linhaERP, std::ostream& erros) {
+    TArgumentosERP argsERP = TArgumentosERP::Ler(linhaERP);
+    TSenhaLimpa limparSenhaERP{argsERP.Senha};
+    if (!ConectarBancoERP(banco, argsERP, erros)) return false;
+    estado.Empresa.CodEmpresa = argsERP.CodEmpresa;
+    estado.Empresa.CarregarEmpresa(banco);
+    return true;
 }
 
 TPaginaManual ManualGerar() {
@@ -418,6 +433,62 @@ TPaginaManual ManualGerar() {
 
 const TRegistroManual kManualGerar(ManualGerar);
 
+std::string TiposComDados() {
+    std::string r;
+    for (const dados::TPreenchedor* p : dados::Preenchedores())
+        r += (r.empty() ? "" : ", ") + TipoEventoCodigo(p->Tipo);
+    return r;
+}
+
+TPaginaManual ManualGerarDados() {
+    TPaginaManual p;
+    p.Nome = "reinf gerar-dados";
+    p.Resumo = "gera, assina e envia os eventos de um arquivo de dados JSON";
+    p.Sinopse = {
+        "reinf gerar-dados ARQUIVO.json --protocolo PROTOCOLO --banco BANCO --empresa CODIGO "
+        "--formato-data FORMATO [--enviar] [OPÇÕES]"};
+    p.Descricao =
+        "Lê um arquivo JSON com um ou vários eventos ({\"eventos\": [ ... ]} ou um só evento), "
+        "cujos campos têm os nomes dos elementos do leiaute, e confere o arquivo inteiro antes "
+        "de assinar qualquer evento: JSON malformado, tipo de evento desconhecido, elemento "
+        "obrigatório ausente, valor de tipo errado ou campo desconhecido recusam o arquivo, "
+        "com o número e o tipo do evento e o caminho do campo.\n\n"
+        "Depois gera, assina, valida no schema e salva os eventos; com --enviar, envia-os em "
+        "lotes na ordem do contêiner, grava o protocolo de cada evento em CTBREINF_PROTOCOL, "
+        "consulta cada lote até ser processado e grava os recibos, como a janela.\n\n"
+        "Tipos aceitos: " +
+        TiposComDados() + ". O R-2070 não tem leiaute nas versões 2.1.";
+    p.Opcoes = {
+        ManualOpcoesBancoERP(),
+        {"Envio", "", {{"--enviar", "envia os eventos gerados e registra protocolos e recibos"}}},
+        {"Componente (como nos outros comandos)",
+         "--ini ARQUIVO, --pfx ARQUIVO, --pkcs11 MODULO, --serie NUMERO, --schemas PASTA, "
+         "--versao VERSAO, --ambiente producao|restrita, --saida PASTA, --servicos ARQUIVO, "
+         "--ca-servidor ARQUIVO, --contribuinte NUMERO",
+         {
+             {"--senha-cert-env VARIAVEL", "variável com a senha do certificado ou o PIN"},
+             {"-h, --help", "mostra este manual"},
+         }},
+    };
+    p.Saida = {
+        {"0", "eventos gerados (e enviados e aceitos)"},
+        {"1",
+         "arquivo recusado, falha do banco, do certificado, da geração ou do envio, evento "
+         "recusado ou protocolo não gravado"},
+        {"2", "uso incorreto"},
+    };
+    p.Ambiente = {{"NV_REINF_DB_SENHA", "senha do banco de dados, quando --senha-env não é dada"}};
+    p.Exemplos = {
+        {"reinf gerar-dados eventos.json --protocolo sqlite --banco demo.sqlite \\\n"
+         "    --empresa 001 --formato-data yyyy-mm-dd \\\n"
+         "    --ini ~/.config/efd-reinf/efd-reinf.ini --enviar",
+         "Gera e envia os eventos de eventos.json pela empresa 001:"},
+    };
+    return p;
+}
+
+const TRegistroManual kManualGerarDados(ManualGerarDados);
+
 }  // namespace
 
 int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida,
@@ -488,11 +559,7 @@ int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida
                 erros << "reinf: --limpar vale apenas no ambiente restrito; ignorado.\n";
         }
 
-        TArgumentosERP argsERP = TArgumentosERP::Ler(linhaERP);
-        TSenhaLimpa limparSenhaERP{argsERP.Senha};
-        if (!ConectarBancoERP(banco, argsERP, erros)) return kFalha;
-        estado.Empresa.CodEmpresa = argsERP.CodEmpresa;
-        estado.Empresa.CarregarEmpresa(banco);
+        if (!AbrirEmpresaERP(banco, estado, linhaERP, erros)) return kFalha;
 
         TServicosRequisicao servicos(reinf, banco, estado, entradas, tela);
         servicos.OnLerConfiguracoes = configurar;
@@ -538,6 +605,66 @@ int ComandoGerar(const std::vector<std::string>& argumentos, std::ostream& saida
     }
 }
 
+int ComandoGerarDados(const std::vector<std::string>& argumentos, std::ostream& saida,
+                      std::ostream& erros) {
+    auto usoIncorreto = [&](const std::string& m) {
+        erros << "reinf: " << m << "\n\n" << ManualGerarDados().Uso();
+        return kUsoIncorreto;
+    };
+    TOpcoesGerar o;
+    TOpcoesReinf comuns;
+    std::vector<std::string> linhaERP;
+    std::string arquivo;
+    try {
+        std::vector<std::string> args = argumentos;
+        if (!args.empty() && !args.front().empty() && args.front()[0] != '-') {
+            arquivo = args.front();
+            args.erase(args.begin());
+        }
+        o = LerOpcoes(args);
+        if (o.Ajuda) {
+            saida << ManualGerarDados().Texto();
+            return kSucesso;
+        }
+        if (arquivo.empty())
+            throw EUsoIncorreto("Falta o arquivo de dados (reinf gerar-dados ARQUIVO.json).");
+        if (o.Evento || o.Periodo || o.Operacao || o.Limpar || o.Retificar || o.Recibo ||
+            o.EventoExcluido || o.Acao || o.InformouR2010 || o.InformouR2060 || o.ConfirmarLimpeza)
+            throw EUsoIncorreto(
+                "gerar-dados leva o arquivo, o banco, a empresa, --enviar e as "
+                "opções do componente: os eventos vêm do arquivo.");
+        comuns = OpcoesDoComponente(o);
+        linhaERP = o.LinhaERP();
+        ExigirSenhaCertificado(comuns);
+    } catch (const EUsoIncorreto& e) {
+        return usoIncorreto(e.what());
+    }
+    TSenhaLimpa limparSenha{linhaERP[6]};
+    try {
+        TNvReinf reinf;
+        TEstadoJanela estado;
+        TEntradasRequisicao entradas;
+        TTelaTerminal tela(reinf, saida, erros, false, false);
+        TBancoDados banco;
+        if (!AbrirEmpresaERP(banco, estado, linhaERP, erros)) return kFalha;
+        Configurar(reinf, comuns, erros);
+        reinf.Configuracoes().Geral().IdContribuinte = estado.Empresa.Dados.EmitCNPJ;
+        ConfigurarTransmissao(reinf, comuns);
+
+        TServicosRequisicao servicos(reinf, banco, estado, entradas, tela);
+        TLotesPendentes pendentes(ArquivoLotesPendentes(ArquivoConfiguracoesDoComando(comuns)));
+        servicos.Pendentes = &pendentes;
+        servicos.OpcoesConsulta = OpcoesConsultaDoComando(comuns);
+        const TResultadoImportacao r =
+            ImportarDados(arquivo, o.Enviar, reinf, servicos, tela, estado.CodEmpresa());
+        if (o.Enviar && (!r.Enviado || tela.Avisado || tela.Recusados > 0)) return kFalha;
+        return kSucesso;
+    } catch (const std::exception& e) {
+        erros << "reinf: " << SemQuebrasFinais(e.what()) << "\n";
+        return kFalha;
+    }
+}
+
 int ComandoConsultarPendentes(const std::vector<std::string>& argumentos, std::ostream& saida,
                               std::ostream& erros) {
     // A way of `consultar`, whose page says it.
@@ -559,8 +686,9 @@ int ComandoConsultarPendentes(const std::vector<std::string>& argumentos, std::o
             return kSucesso;
         }
         if (o.Evento || o.Periodo || o.Enviar || o.Retificar)
-            throw EUsoIncorreto("consultar --pendentes leva apenas o banco, a empresa e as opções "
-                                "do componente.");
+            throw EUsoIncorreto(
+                "consultar --pendentes leva apenas o banco, a empresa e as opções "
+                "do componente.");
         comuns = OpcoesDoComponente(o);
         linhaERP = o.LinhaERP();
         ExigirSenhaCertificado(comuns);
@@ -573,13 +701,9 @@ int ComandoConsultarPendentes(const std::vector<std::string>& argumentos, std::o
         Configurar(reinf, comuns, erros);
         ConfigurarTransmissao(reinf, comuns);
         TBancoDados banco;
-        TArgumentosERP argsERP = TArgumentosERP::Ler(linhaERP);
-        TSenhaLimpa limparSenhaERP{argsERP.Senha};
-        if (!ConectarBancoERP(banco, argsERP, erros)) return kFalha;
         TEstadoJanela estado;
         TEntradasRequisicao entradas;
-        estado.Empresa.CodEmpresa = argsERP.CodEmpresa;
-        estado.Empresa.CarregarEmpresa(banco);
+        if (!AbrirEmpresaERP(banco, estado, linhaERP, erros)) return kFalha;
         TTelaTerminal tela(reinf, saida, erros, false, false);
         TServicosRequisicao servicos(reinf, banco, estado, entradas, tela);
         TLotesPendentes pendentes(ArquivoLotesPendentes(ArquivoConfiguracoesDoComando(comuns)));

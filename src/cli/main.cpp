@@ -41,6 +41,10 @@ int main(int argc, char* argv[]) {
     // So has the generation request.
     if (argc > 1 && std::string(argv[1]) == "gerar")
         return ComandoGerar(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+    // And the events of a data file.
+    if (argc > 1 && std::string(argv[1]) == "gerar-dados")
+        return ComandoGerarDados(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                                 std::cerr);
     // And the consultation of pending lots, which reaches the ERP database.
     if (argc > 1 && std::string(argv[1]) == "consultar") {
         const std::vector<std::string> resto(argv + 2, argv + argc);

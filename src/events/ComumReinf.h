@@ -65,6 +65,21 @@ struct TidePeriodo {
     std::string iniValid, fimValid;  // YYYY-MM
 };
 
+// The information block of a table event, which an alteration may close with a new
+// validity: created on first access, present from then on.
+class TComNovaValidade {
+  public:
+    TidePeriodo& novaValidade() {
+        if (!novaValidade_) novaValidade_ = std::make_unique<TidePeriodo>();
+        return *novaValidade_;
+    }
+    bool novaValidadePresente() const { return novaValidade_ != nullptr; }
+    const TidePeriodo* NovaValidadeSePresente() const { return novaValidade_.get(); }
+
+  private:
+    std::unique_ptr<TidePeriodo> novaValidade_;
+};
+
 // Contributor block of the lot document and of the returns.
 struct TideContrib : TInscricao {};
 
@@ -72,5 +87,15 @@ struct TideContrib : TInscricao {};
 struct TideRespInf {
     std::string nmResp, cpfResp, telefone, email;
 };
+
+// A process under which income tax was not withheld or was deposited in court, in the
+// kinds that withhold income tax only (R-4040, R-4080).
+struct TinfoProcRetIRCollectionItem {
+    TTipoProcesso tpProcRet{};
+    std::string nrProcRet;
+    std::string codSusp;  // empty: not informed
+    double vlrBaseSuspIR = 0, vlrNIR = 0, vlrDepIR = 0;
+};
+class TinfoProcRetIRCollection : public TColecao<TinfoProcRetIRCollectionItem> {};
 
 }  // namespace nv

@@ -51,24 +51,7 @@ extern template class TEventoNaoPreenchido<TIdeEvento3>;
             : TEventoNaoPreenchido(componente, TTipoEventoReinf::tipo, schema, raiz) {} \
     }
 
-NV_EVENTO_NAO_PREENCHIDO(TevtTabLig, TIdeEvento, teR1050, "evt1050TabLig", "evtTabLig");
-NV_EVENTO_NAO_PREENCHIDO(TevtTabProcesso, TIdeEvento, teR1070, "evtTabProcesso", "evtTabProcesso");
-NV_EVENTO_NAO_PREENCHIDO(TevtServPrest, TIdeEvento2, teR2020, "evtPrestadorServicos",
-                         "evtServPrest");
-NV_EVENTO_NAO_PREENCHIDO(TevtAssocDespRec, TIdeEvento2, teR2030, "evtRecursoRecebidoAssociacao",
-                         "evtAssocDespRec");
-NV_EVENTO_NAO_PREENCHIDO(TevtAssocDespRep, TIdeEvento2, teR2040, "evtRecursoRepassadoAssociacao",
-                         "evtAssocDespRep");
-NV_EVENTO_NAO_PREENCHIDO(TevtComProd, TIdeEvento2, teR2050, "evtInfoProdRural", "evtComProd");
-NV_EVENTO_NAO_PREENCHIDO(TevtAqProd, TIdeEvento2, teR2055, "evt2055AquisicaoProdRural",
-                         "evtAqProd");
 NV_EVENTO_NAO_PREENCHIDO(TevtPgtosDivs, TIdeEvento2, teR2070, "evtPgtosDivs", "evtPgtosDivs");
-NV_EVENTO_NAO_PREENCHIDO(TevtEspDesportivo, TIdeEvento3, teR3010, "evtEspDesportivo",
-                         "evtEspDesportivo");
-NV_EVENTO_NAO_PREENCHIDO(TevtBenefNId, TIdeEvento2, teR4040, "evt4040PagtoBenefNaoIdentificado",
-                         "evtBenefNId");
-NV_EVENTO_NAO_PREENCHIDO(TevtRetRec, TIdeEvento2, teR4080, "evt4080RetencaoRecebimento",
-                         "evtRetRec");
 
 #undef NV_EVENTO_NAO_PREENCHIDO
 

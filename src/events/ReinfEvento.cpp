@@ -47,7 +47,8 @@ TReinfEvento::TReinfEvento(TNvDFe* componente)
     : FComponente(componente),
       FConfiguracoes(componente ? dynamic_cast<TConfiguracoesReinf*>(&componente->Configuracoes())
                                 : nullptr) {
-    if (!FConfiguracoes) throw ENvReinfException("Parâmetro ANvReinf precisa ser do tipo TNvReinf.");
+    if (!FConfiguracoes)
+        throw ENvReinfException("Parâmetro ANvReinf precisa ser do tipo TNvReinf.");
     Gerador.Opcoes.DecimalChar = ',';
     Gerador.Opcoes.RetirarEspacos = true;
 }
@@ -92,11 +93,17 @@ void TReinfEvento::AbrirDocumento(const std::string& schemaNome) {
     Gerador.GravarGrupo("Reinf xmlns=\"" + ns + "\"");
 }
 
-void TReinfEvento::FecharDocumento() { Gerador.GravarGrupo("/Reinf"); }
+void TReinfEvento::FecharDocumento() {
+    Gerador.GravarGrupo("/Reinf");
+}
 
 void TReinfEvento::Texto(const std::string& tag, int16_t min, int16_t max, int16_t ocorrencia,
                          const std::string& valor) {
     Gerador.GravarCampo(TTipoCampoXML::tcxTexto, "", tag, min, max, ocorrencia, valor);
+}
+
+void TReinfEvento::Dec2(const std::string& tag, int16_t ocorrencia, double valor) {
+    Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", tag, 1, 14, ocorrencia, valor);
 }
 
 void TReinfEvento::EscreverIdeEvento(const TIdeEvento& ide, bool grupo) {
@@ -126,7 +133,7 @@ void TReinfEvento::EscreverIdeEventoApuracao(const TIdeEvento3& ide) {
     Gerador.GravarGrupo("/ideEvento");
 }
 
-void TReinfEvento::EscreverIdeContri(const TideContri& ide, bool grupo) {
+void TReinfEvento::EscreverIdeContri(const TideContri& ide, bool grupo, bool comInfoComplContri) {
     if (grupo) Gerador.GravarGrupo("ideContri");
     Texto("tpInsc", 1, 1, 1, CodigoReinf(ide.tpInsc));
     TContribuinte tipo = Configuracoes().Geral().TipoContribuinte;
@@ -136,7 +143,7 @@ void TReinfEvento::EscreverIdeContri(const TideContri& ide, bool grupo) {
         Texto("nrInsc", 11, 11, 1, ide.nrInsc);
     else
         Texto("nrInsc", 8, 8, 1, ide.nrInsc.substr(0, 8));
-    if (!ide.infoComplContri.natJur.empty()) {
+    if (comInfoComplContri && !ide.infoComplContri.natJur.empty()) {
         Gerador.GravarGrupo("infoComplContri");
         Texto("natJur", 1, 4, 0, ide.infoComplContri.natJur);
         Gerador.GravarGrupo("/infoComplContri");
@@ -147,14 +154,19 @@ void TReinfEvento::EscreverIdeContri(const TideContri& ide, bool grupo) {
 namespace {
 const char* NomeOperacao(TOperacaoTabela op) {
     switch (op) {
-        case TOperacaoTabela::otAlteracao: return "alteracao";
-        case TOperacaoTabela::otExclusao: return "exclusao";
-        default: return "inclusao";
+        case TOperacaoTabela::otAlteracao:
+            return "alteracao";
+        case TOperacaoTabela::otExclusao:
+            return "exclusao";
+        default:
+            return "inclusao";
     }
 }
 }  // namespace
 
-void TReinfEvento::AbrirOperacao(TOperacaoTabela op) { Gerador.GravarGrupo(NomeOperacao(op)); }
+void TReinfEvento::AbrirOperacao(TOperacaoTabela op) {
+    Gerador.GravarGrupo(NomeOperacao(op));
+}
 
 void TReinfEvento::FecharOperacao(TOperacaoTabela op) {
     Gerador.GravarGrupo(std::string("/") + NomeOperacao(op));
@@ -167,12 +179,52 @@ void TReinfEvento::EscreverValidade(const TidePeriodo& periodo, const std::strin
     Gerador.GravarGrupo("/" + grupo);
 }
 
+void TReinfEvento::EscreverInfoTabela(const std::string& grupo, TOperacaoTabela op,
+                                      const TComNovaValidade& info,
+                                      const std::function<void()>& identificacao) {
+    Gerador.GravarGrupo(grupo);
+    AbrirOperacao(op);
+    identificacao();
+    if (op == TOperacaoTabela::otAlteracao)
+        if (const TidePeriodo* nova = info.NovaValidadeSePresente())
+            EscreverValidade(*nova, "novaValidade");
+    FecharOperacao(op);
+    Gerador.GravarGrupo("/" + grupo);
+}
+
 void TReinfEvento::AlertarOcorrencias(std::size_t quantidade, std::size_t maximo,
                                       const std::string& tag, const std::string& descricao) {
     if (quantidade > maximo)
         Gerador.RegistrarAlerta("", tag, descricao,
                                 "Número de ocorrências maior que o máximo permitido - Máximo " +
                                     std::to_string(maximo));
+}
+
+void TReinfEvento::AlertarOcorrencias(std::size_t quantidade, std::size_t minimo,
+                                      std::size_t maximo, const std::string& tag,
+                                      const std::string& descricao) {
+    if (quantidade < minimo)
+        Gerador.RegistrarAlerta("", tag, descricao,
+                                "Número de ocorrências menor que o mínimo permitido - Mínimo " +
+                                    std::to_string(minimo));
+    AlertarOcorrencias(quantidade, maximo, tag, descricao);
+}
+
+void TReinfEvento::EscreverInfoProcRetIR(const TinfoProcRetIRCollection& processos) {
+    for (std::size_t i = 0; i < processos.Count(); ++i) {
+        const TinfoProcRetIRCollectionItem& p = processos[i];
+        Gerador.GravarGrupo("infoProcRet");
+        Texto("tpProcRet", 1, 1, 1, CodigoReinf(p.tpProcRet));
+        Texto("nrProcRet", 1, 21, 1, p.nrProcRet);
+        Texto("codSusp", 1, 14, 0, p.codSusp);
+        Dec2("vlrBaseSuspIR", 0, p.vlrBaseSuspIR);
+        Dec2("vlrNIR", 0, p.vlrNIR);
+        Dec2("vlrDepIR", 0, p.vlrDepIR);
+        Gerador.GravarGrupo("/infoProcRet");
+    }
+    AlertarOcorrencias(processos.Count(), 50, "infoProcRet",
+                       "Informações de processos relacionados a não retenção ou a depósitos "
+                       "judiciais");
 }
 
 std::string TReinfEvento::AssinarEvento(const std::string& texto, const std::string& elemento) {
@@ -214,17 +266,17 @@ void TReinfEvento::DefinirXML(const std::string& texto) {
 }
 
 void TReinfEvento::ValidarEvento(TReinfSchema schema) {
-    std::string arquivo = Configuracoes().Arquivos().PathSchemas() + SchemaNome(schema) + "-v" +
+    std::string arquivo = Configuracoes().Arquivos().PathSchemas() + SchemaArquivo(schema) + "-v" +
                           TextoVersao() + ".xsd";
     const std::string& documento = TextoAssinado.empty() ? TextoXML : TextoAssinado;
     std::string erro;
     if (Componente().SSL().Validar(documento, arquivo, erro)) return;
 
-    MensagemValidacao = "Falha na validação dos dados do evento: " +
-                        NomeSemPastaEExtensao(arquivo) + "\r\n";
+    MensagemValidacao =
+        "Falha na validação dos dados do evento: " + NomeSemPastaEExtensao(arquivo) + "\r\n";
     MensagemValidacaoCompleta = MensagemValidacao + "\r\n" + erro;
     throw ENvReinfException(Configuracoes().Geral().ExibirErroSchema ? MensagemValidacaoCompleta
-                                                                      : MensagemValidacao);
+                                                                     : MensagemValidacao);
 }
 
 bool TReinfEvento::GerarDocumentoPadrao(const std::string& schemaNome, const std::string& raiz,

@@ -34,9 +34,9 @@ class TReinfEvento : public TReinf {
     virtual bool GerarDocumento() = 0;
     virtual TTipoEventoReinf TipoEvento() const = 0;
 
-    std::string TextoXML;        // generated document, the signed one once signed
-    std::string TextoAssinado;   // as the facade returned it
-    std::string TextoUTF8;       // as handed to the facade, then the signed one
+    std::string TextoXML;       // generated document, the signed one once signed
+    std::string TextoAssinado;  // as the facade returned it
+    std::string TextoUTF8;      // as handed to the facade, then the signed one
     std::string MensagemValidacao;
     std::string MensagemValidacaoCompleta;
     TVersaoReinf VersaoLayout = TVersaoReinf::v1_03_00;
@@ -53,10 +53,18 @@ class TReinfEvento : public TReinf {
     void EscreverIdeEventoPeriodico(const TIdeEvento2& ide, bool grupo = true,
                                     bool comIndRetif = true);
     void EscreverIdeEventoApuracao(const TIdeEvento3& ide);
-    void EscreverIdeContri(const TideContri& ide, bool grupo = true);
+    // infoComplContri (the legal nature) goes out only where the kind's layout has it
+    // (`comInfoComplContri`) and the nature is given.
+    void EscreverIdeContri(const TideContri& ide, bool grupo = true,
+                           bool comInfoComplContri = true);
     void AbrirOperacao(TOperacaoTabela op);
     void FecharOperacao(TOperacaoTabela op);
     void EscreverValidade(const TidePeriodo& periodo, const std::string& grupo);
+    // The information group of a table event: the operation's group around
+    // `identificacao`, then the new validity of an alteration when it is present.
+    void EscreverInfoTabela(const std::string& grupo, TOperacaoTabela op,
+                            const TComNovaValidade& info,
+                            const std::function<void()>& identificacao);
     std::string TextoVersao() const;
     std::string AssinarEvento(const std::string& texto, const std::string& elemento);
     void DefinirXML(const std::string& texto);
@@ -75,10 +83,18 @@ class TReinfEvento : public TReinf {
     // Records the overflow of a repeated group.
     void AlertarOcorrencias(std::size_t quantidade, std::size_t maximo, const std::string& tag,
                             const std::string& descricao);
+    // The same for a group the layout requires `minimo` times at least: fewer also alert.
+    void AlertarOcorrencias(std::size_t quantidade, std::size_t minimo, std::size_t maximo,
+                            const std::string& tag, const std::string& descricao);
+
+    // The infoProcRet groups of the kinds that withhold income tax only, at most 50.
+    void EscreverInfoProcRetIR(const TinfoProcRetIRCollection& processos);
 
     // Shortcuts for text fields with an empty ID and description.
     void Texto(const std::string& tag, int16_t min, int16_t max, int16_t ocorrencia,
                const std::string& valor);
+    // An amount with a decimal comma and two places, up to 14 characters.
+    void Dec2(const std::string& tag, int16_t ocorrencia, double valor);
 
   private:
     TNvDFe* FComponente;

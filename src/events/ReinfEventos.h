@@ -10,7 +10,13 @@
 
 #include "events/EventosNaoPreenchidos.h"
 #include "events/ReinfEvento.h"
+#include "events/evtAqProd.h"
+#include "events/evtAssocDespRec.h"
+#include "events/evtAssocDespRep.h"
+#include "events/evtBenefNId.h"
 #include "events/evtCPRB.h"
+#include "events/evtComProd.h"
+#include "events/evtEspDesportivo.h"
 #include "events/evtExclusao.h"
 #include "events/evtFech.h"
 #include "events/evtFechaEvPer.h"
@@ -18,7 +24,11 @@
 #include "events/evtReabreEvPer.h"
 #include "events/evtRetPF.h"
 #include "events/evtRetPJ.h"
+#include "events/evtRetRec.h"
+#include "events/evtServPrest.h"
 #include "events/evtServTom.h"
+#include "events/evtTabLig.h"
+#include "events/evtTabProcesso.h"
 #include "frame/NvDFe.h"
 #include "xml/ConversaoReinf.h"
 
@@ -95,19 +105,19 @@ using TR1050Collection = TReinfCollection<TevtTabLig, TTipoEventoReinf::teR1050>
 using TR1070Collection = TReinfCollection<TevtTabProcesso, TTipoEventoReinf::teR1070>;
 using TR2010Collection = TReinfCollection<TevtServTom, TTipoEventoReinf::teR2010>;
 using TR2020Collection = TReinfCollection<TevtServPrest, TTipoEventoReinf::teR2020>;
-using TR2030Collection = TReinfCollection<TevtAssocDespRec, TTipoEventoReinf::teR2030>;
-using TR2040Collection = TReinfCollection<TevtAssocDespRep, TTipoEventoReinf::teR2040>;
-using TR2050Collection = TReinfCollection<TevtComProd, TTipoEventoReinf::teR2050>;
-using TR2055Collection = TReinfCollection<TevtAqProd, TTipoEventoReinf::teR2055>;
+using TR2030Collection = TReinfCollection<r2030::TevtAssocDespRec, TTipoEventoReinf::teR2030>;
+using TR2040Collection = TReinfCollection<r2040::TevtAssocDespRep, TTipoEventoReinf::teR2040>;
+using TR2050Collection = TReinfCollection<r2050::TevtComProd, TTipoEventoReinf::teR2050>;
+using TR2055Collection = TReinfCollection<r2055::TevtAqProd, TTipoEventoReinf::teR2055>;
 using TR2060Collection = TReinfCollection<TevtCPRB, TTipoEventoReinf::teR2060>;
 using TR2070Collection = TReinfCollection<TevtPgtosDivs, TTipoEventoReinf::teR2070>;
 using TR2098Collection = TReinfCollection<TevtReabreEvPer, TTipoEventoReinf::teR2098>;
 using TR2099Collection = TReinfCollection<TevtFechaEvPer, TTipoEventoReinf::teR2099>;
-using TR3010Collection = TReinfCollection<TevtEspDesportivo, TTipoEventoReinf::teR3010>;
+using TR3010Collection = TReinfCollection<r3010::TevtEspDesportivo, TTipoEventoReinf::teR3010>;
 using TR4010Collection = TReinfCollection<r4010::TevtRetPF, TTipoEventoReinf::teR4010>;
 using TR4020Collection = TReinfCollection<r4020::TevtRetPJ, TTipoEventoReinf::teR4020>;
-using TR4040Collection = TReinfCollection<TevtBenefNId, TTipoEventoReinf::teR4040>;
-using TR4080Collection = TReinfCollection<TevtRetRec, TTipoEventoReinf::teR4080>;
+using TR4040Collection = TReinfCollection<r4040::TevtBenefNId, TTipoEventoReinf::teR4040>;
+using TR4080Collection = TReinfCollection<r4080::TevtRetRec, TTipoEventoReinf::teR4080>;
 using TR4099Collection = TReinfCollection<TevtFech, TTipoEventoReinf::teR4099>;
 using TR9000Collection = TReinfCollection<TevtExclusao, TTipoEventoReinf::teR9000>;
 

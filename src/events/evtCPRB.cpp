@@ -16,10 +16,6 @@ bool TevtCPRB::GerarDocumento() {
     });
 }
 
-void TevtCPRB::Dec2(const std::string& tag, int16_t ocorrencia, double valor) {
-    Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", tag, 1, 14, ocorrencia, valor);
-}
-
 void TevtCPRB::GerarIdeEstab(const TideEstab& estab) {
     Gerador.GravarGrupo("ideEstab");
     Texto("tpInscEstab", 1, 1, 1, CodigoReinf(estab.tpInscEstab));

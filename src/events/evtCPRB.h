@@ -63,7 +63,6 @@ class TevtCPRB : public TReinfEvento {
   private:
     void GerarIdeEstab(const TideEstab& estab);
     void GerarTipoCod(const TtipoCodCollectionItem& cod);
-    void Dec2(const std::string& tag, int16_t ocorrencia, double valor);
 };
 
 }  // namespace nv

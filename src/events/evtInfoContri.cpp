@@ -7,16 +7,10 @@ bool TevtInfoContri::GerarDocumento() {
         EscreverIdeEvento(ideEvento);
         EscreverIdeContri(ideContri);
 
-        Gerador.GravarGrupo("infoContri");
-        AbrirOperacao(Operacao);
-        EscreverValidade(infoContri.idePeriodo, "idePeriodo");
-        if (Operacao != TOperacaoTabela::otExclusao) {
-            EscreverInfoCadastro();
-            if (Operacao == TOperacaoTabela::otAlteracao && infoContri.novaValidadePresente())
-                EscreverValidade(infoContri.novaValidade(), "novaValidade");
-        }
-        FecharOperacao(Operacao);
-        Gerador.GravarGrupo("/infoContri");
+        EscreverInfoTabela("infoContri", Operacao, infoContri, [this] {
+            EscreverValidade(infoContri.idePeriodo, "idePeriodo");
+            if (Operacao != TOperacaoTabela::otExclusao) EscreverInfoCadastro();
+        });
     });
 }
 

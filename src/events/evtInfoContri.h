@@ -56,20 +56,10 @@ struct TInfoCadastro {
     TInfoEFR infoEFR;
 };
 
-class TinfoContribuinte {
+class TinfoContribuinte : public TComNovaValidade {
   public:
     TidePeriodo idePeriodo;
     TInfoCadastro infoCadastro;
-
-    // Created on first access; from then on the new validity counts as present.
-    TidePeriodo& novaValidade() {
-        if (!novaValidade_) novaValidade_ = std::make_unique<TidePeriodo>();
-        return *novaValidade_;
-    }
-    bool novaValidadePresente() const { return novaValidade_ != nullptr; }
-
-  private:
-    std::unique_ptr<TidePeriodo> novaValidade_;
 };
 
 class TevtInfoContri : public TReinfEvento {

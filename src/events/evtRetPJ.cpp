@@ -12,10 +12,6 @@ bool TevtRetPJ::GerarDocumento() {
     });
 }
 
-void TevtRetPJ::Montante(const std::string& tag, int16_t ocorrencia, double valor) {
-    Gerador.GravarCampo(TTipoCampoXML::tcxDec2, "", tag, 1, 14, ocorrencia, valor);
-}
-
 void TevtRetPJ::EscreverIdeEstab() {
     Gerador.GravarGrupo("ideEstab");
     Texto("tpInscEstab", 1, 1, 1, CodigoReinf(ideEstab.tpInscEstab));
@@ -48,7 +44,7 @@ void TevtRetPJ::EscreverIdePgto(const TidePgtoCollectionItem& pgto) {
 void TevtRetPJ::EscreverInfoPgto(const TinfoPgtoCollectionItem& info) {
     Gerador.GravarGrupo("infoPgto");
     Gerador.GravarCampo(TTipoCampoXML::tcxData, "", "dtFG", 10, 10, 1, info.dtFG);
-    Montante("vlrBruto", 1, info.vlrBruto);
+    Dec2("vlrBruto", 1, info.vlrBruto);
     Texto("indFciScp", 1, 1, 0, info.indFciScp);
     Texto("nrInscFciScp", 14, 14, 0, info.nrInscFciScp);
     Gerador.GravarCampo(TTipoCampoXML::tcxDec1, "", "percSCP", 1, 4, 0, info.percSCP);
@@ -78,16 +74,16 @@ void TevtRetPJ::EscreverRetencoes(const Tretencoes& ret) {
         ret.vlrPP == 0)
         return;
     Gerador.GravarGrupo("retencoes");
-    Montante("vlrBaseIR", 0, ret.vlrBaseIR);
-    Montante("vlrIR", 0, ret.vlrIR);
-    Montante("vlrBaseAgreg", 0, ret.vlrBaseAgreg);
-    Montante("vlrAgreg", 0, ret.vlrAgreg);
-    Montante("vlrBaseCSLL", 0, ret.vlrBaseCSLL);
-    Montante("vlrCSLL", 0, ret.vlrCSLL);
-    Montante("vlrBaseCofins", 0, ret.vlrBaseCofins);
-    Montante("vlrCofins", 0, ret.vlrCofins);
-    Montante("vlrBasePP", 0, ret.vlrBasePP);
-    Montante("vlrPP", 0, ret.vlrPP);
+    Dec2("vlrBaseIR", 0, ret.vlrBaseIR);
+    Dec2("vlrIR", 0, ret.vlrIR);
+    Dec2("vlrBaseAgreg", 0, ret.vlrBaseAgreg);
+    Dec2("vlrAgreg", 0, ret.vlrAgreg);
+    Dec2("vlrBaseCSLL", 0, ret.vlrBaseCSLL);
+    Dec2("vlrCSLL", 0, ret.vlrCSLL);
+    Dec2("vlrBaseCofins", 0, ret.vlrBaseCofins);
+    Dec2("vlrCofins", 0, ret.vlrCofins);
+    Dec2("vlrBasePP", 0, ret.vlrBasePP);
+    Dec2("vlrPP", 0, ret.vlrPP);
     Gerador.GravarGrupo("/retencoes");
 }
 
@@ -96,18 +92,18 @@ void TevtRetPJ::EscreverInfoProcRet(const TinfoProcRetCollectionItem& proc) {
     Texto("tpProcRet", 1, 1, 1, CodigoReinf(proc.tpProcRet));
     Texto("nrProcRet", 1, 21, 1, proc.nrProcRet);
     Texto("codSusp", 1, 14, 0, proc.codSusp);
-    Montante("vlrBaseSuspIR", 0, proc.vlrBaseSuspIR);
-    Montante("vlrNIR", 0, proc.vlrNIR);
-    Montante("vlrDepIR", 0, proc.vlrDepIR);
-    Montante("vlrBaseSuspCSLL", 0, proc.vlrBaseSuspCSLL);
-    Montante("vlrNCSLL", 0, proc.vlrNCSLL);
-    Montante("vlrDepCSLL", 0, proc.vlrDepCSLL);
-    Montante("vlrBaseSuspCofins", 0, proc.vlrBaseSuspCofins);
-    Montante("vlrNCofins", 0, proc.vlrNCofins);
-    Montante("vlrDepCofins", 0, proc.vlrDepCofins);
-    Montante("vlrBaseSuspPP", 0, proc.vlrBaseSuspPP);
-    Montante("vlrNPP", 0, proc.vlrNPP);
-    Montante("vlrDepPP", 0, proc.vlrDepPP);
+    Dec2("vlrBaseSuspIR", 0, proc.vlrBaseSuspIR);
+    Dec2("vlrNIR", 0, proc.vlrNIR);
+    Dec2("vlrDepIR", 0, proc.vlrDepIR);
+    Dec2("vlrBaseSuspCSLL", 0, proc.vlrBaseSuspCSLL);
+    Dec2("vlrNCSLL", 0, proc.vlrNCSLL);
+    Dec2("vlrDepCSLL", 0, proc.vlrDepCSLL);
+    Dec2("vlrBaseSuspCofins", 0, proc.vlrBaseSuspCofins);
+    Dec2("vlrNCofins", 0, proc.vlrNCofins);
+    Dec2("vlrDepCofins", 0, proc.vlrDepCofins);
+    Dec2("vlrBaseSuspPP", 0, proc.vlrBaseSuspPP);
+    Dec2("vlrNPP", 0, proc.vlrNPP);
+    Dec2("vlrDepPP", 0, proc.vlrDepPP);
     Gerador.GravarGrupo("/infoProcRet");
 }
 
@@ -121,14 +117,14 @@ void TevtRetPJ::EscreverInfoProcJud(const TinfoProcJud& proc) {
     const TdespProcJud& desp = proc.despProcJud;
     if (desp.vlrDespCustas > 0) {
         Gerador.GravarGrupo("despProcJud");
-        Montante("vlrDespCustas", 1, desp.vlrDespCustas);
-        Montante("vlrDespAdvogados", 1, desp.vlrDespAdvogados);
+        Dec2("vlrDespCustas", 1, desp.vlrDespCustas);
+        Dec2("vlrDespAdvogados", 1, desp.vlrDespAdvogados);
         for (std::size_t i = 0; i < desp.ideAdv.Count(); ++i) {
             const TideAdvCollectionItem& adv = desp.ideAdv[i];
             Gerador.GravarGrupo("ideAdv");
             Texto("tpInscAdv", 1, 1, 1, CodigoReinf(adv.tpInscAdv));
             Texto("nrInscAdv", 11, 14, 1, adv.nrInscAdv);
-            Montante("vlrAdv", 0, adv.vlrAdv);
+            Dec2("vlrAdv", 0, adv.vlrAdv);
             Gerador.GravarGrupo("/ideAdv");
         }
         AlertarOcorrencias(desp.ideAdv.Count(), 99, "ideAdv", "Identificação do advogado");

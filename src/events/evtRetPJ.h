@@ -120,7 +120,6 @@ class TevtRetPJ : public TReinfEvento {
     void EscreverInfoProcRet(const TinfoProcRetCollectionItem& proc);
     void EscreverInfoProcJud(const TinfoProcJud& proc);
     void EscreverInfoPgtoExt(const TinfoPgtoExt& ext);
-    void Montante(const std::string& tag, int16_t ocorrencia, double valor);
 };
 
 }  // namespace nv::r4020

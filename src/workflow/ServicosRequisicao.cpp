@@ -138,7 +138,8 @@ std::string TServicosRequisicao::XmlRetornoLote() {
 
 std::vector<std::string> TServicosRequisicao::ExibirRetornoLote() {
     const auto& lotes = FReinf.WebServices().Lotes();
-    if (lotes.empty()) return nv::ExibirRetornoLote(FReinf.WebServices().EnvioLote().RetEnvioLote());
+    if (lotes.empty())
+        return nv::ExibirRetornoLote(FReinf.WebServices().EnvioLote().RetEnvioLote());
     std::vector<std::string> linhas;
     for (const TResultadoLote& l : lotes) {
         if (!l.RetEnvioLote) continue;
@@ -167,12 +168,15 @@ std::string TServicosRequisicao::ChaveDoEvento(const std::string& titulo, const 
 
 std::vector<std::string> TServicosRequisicao::GravarProtocolo(int, const std::string& titulo,
                                                               const std::string& chave) {
+    return GravarProtocolo([&](TTipoEventoReinf tipo, int, TReinfEvento& evento) {
+        return ChaveDoEvento(titulo, chave, tipo, evento);
+    });
+}
+
+std::vector<std::string> TServicosRequisicao::GravarProtocolo(const TChaveDoEvento& chave) {
     TRegistroEnvios registro(FBanco, Pendentes);
     const bool leiaute2x = TLoteEventos::Leiaute2x(FReinf.Configuracoes().Geral().VersaoDF);
-    std::vector<TLotePendente> lotes = registro.LotesDoEnvio(
-        FReinf, FEstado.CodEmpresa(), [&](TTipoEventoReinf tipo, int, TReinfEvento& evento) {
-            return ChaveDoEvento(titulo, chave, tipo, evento);
-        });
+    std::vector<TLotePendente> lotes = registro.LotesDoEnvio(FReinf, FEstado.CodEmpresa(), chave);
     std::vector<std::string> avisos;
     for (TLotePendente& lote : lotes) {
         std::vector<std::string> a = registro.Registrar(lote, leiaute2x);
@@ -242,13 +246,13 @@ std::vector<TLotePendente> TServicosRequisicao::Acompanhar(std::vector<TLotePend
             restantes.push_back(std::move(lote));
             continue;
         }
-        const TConsultaLote c =
-            aguardar ? AcompanharLote(FReinf, lote.Protocolo, OpcoesConsulta,
-                                      [&](int segundos, int proxima) {
-                                          return tela.AguardarConsulta(segundos, proxima,
-                                                                       lote.Protocolo);
-                                      })
-                     : ConsultarLoteUmaVez(FReinf, lote.Protocolo);
+        const TConsultaLote c = aguardar
+                                    ? AcompanharLote(FReinf, lote.Protocolo, OpcoesConsulta,
+                                                     [&](int segundos, int proxima) {
+                                                         return tela.AguardarConsulta(
+                                                             segundos, proxima, lote.Protocolo);
+                                                     })
+                                    : ConsultarLoteUmaVez(FReinf, lote.Protocolo);
         if (!c.Processado()) {
             cancelado = c.Situacao == TSituacaoConsultaLote::scCancelado;
             tela.AcrescentarDados({c.Mensagem});

@@ -14,6 +14,7 @@
 #include "workflow/ColetaPagamentos.h"
 #include "workflow/ColetaR2010.h"
 #include "workflow/LotesPendentes.h"
+#include "workflow/RegistroEnvios.h"
 #include "workflow/Requisicao.h"
 #include "workflow/TelaCPRB.h"
 
@@ -67,6 +68,9 @@ class TServicosRequisicao : public IServicosRequisicao {
     std::vector<std::string> ExibirRetornoLote() override;
     std::vector<std::string> GravarProtocolo(int linha, const std::string& titulo,
                                              const std::string& chave) override;
+    // The same with each event's PR_COD from `chave` (events that carry their own keys,
+    // such as those of a data file).
+    std::vector<std::string> GravarProtocolo(const TChaveDoEvento& chave);
     void PrepararRetificacao(const std::string& titulo, int linha, const std::string& chave,
                              ITelaRequisicao& tela) override;
     void AcompanharLotes(ITelaRequisicao& tela) override;

@@ -175,6 +175,11 @@ std::string SchemaNome(TReinfSchema s) {
     return n ? std::string(n->substr(3)) : std::string();
 }
 
+std::string SchemaArquivo(TReinfSchema s) {
+    if (s == TReinfSchema::schevtAquisicaoProdRural) return "evt2055AquisicaoProdRural";
+    return SchemaNome(s);
+}
+
 std::string ServicoReinfTexto(TServicoReinf s) {
     return CodigoReinf(s);
 }

@@ -343,6 +343,10 @@ TTipoEventoReinf TipoEventoPorIni(std::string_view texto, bool& ok);
 
 // Schema name: the member name without "sch" ("evtInfoContribuinte").
 std::string SchemaNome(TReinfSchema s);
+// Beginning of the name of the schema's file in the official package (before "-v" and
+// the version): the schema's name, except where the package names the file after the
+// event code too (evt2055AquisicaoProdRural).
+std::string SchemaArquivo(TReinfSchema s);
 
 // ---------------------------------------------------------------------------------
 // Services.

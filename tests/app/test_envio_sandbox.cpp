@@ -3,6 +3,7 @@
 // configurar` writes: "Gerar e Enviar" shows the return and logs one protocol row per
 // send, "Gerar XML" logs none, and the window and `reinf gerar` make the same signed
 // files, which the official XSD accepts and xmlsec1 verifies.
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,6 +34,7 @@ class TesteEnvioSandbox : public QObject {
 
     void gerar_e_enviar_mostra_o_retorno_e_grava_o_protocolo();
     void gerar_xml_nao_grava_e_iguala_o_reinf_gerar();
+    void importar_dados_envia_e_grava_os_recibos();
 
   private:
     int LinhasDoLog() const;
@@ -115,6 +117,61 @@ void TesteEnvioSandbox::gerar_e_enviar_mostra_o_retorno_e_grava_o_protocolo() {
         QVERIFY(B::XsdAceita(arquivo, QStringLiteral("evtInfoContribuinte-v2_01_02.xsd")));
         QVERIFY(B::AssinaturaConfere(arquivo, QStringLiteral("evtInfoContri")));
     }
+}
+
+// "Importar dados" runs the path of `reinf gerar-dados`: the file's four kinds go in one
+// lot, each logged with its receipt, the outcome in the memos.
+void TesteEnvioSandbox::importar_dados_envia_e_grava_os_recibos() {
+    auto j = FBancada.AbrirJanela();
+    QVERIFY(j);
+    // The contributor first: the service takes no other event without its R-1000.
+    j->Radios.value(TTipoEventoReinf::teR1000)->click();
+    j->btnEnviar->click();
+    j->enviar_agora->click();
+    QCOMPARE(FDialogos->Mensagens.last(), QStringLiteral("Fim da transmissão"));
+    const int antes = LinhasDoLog();
+
+    FDialogos->ArquivosEscolhidos = {QStringLiteral(NV_SOURCE_DIR) +
+                                     QStringLiteral("/tests/cli/data/eventos-varios.json")};
+    FDialogos->RespostaConfirmar = true;
+    j->btnImportarDadosClick();
+    QVERIFY2(FDialogos->Erros.isEmpty(), qPrintable(FDialogos->Erros.join('\n')));
+    QCOMPARE(FDialogos->TitulosArquivo.last(),
+             QStringLiteral("Selecione o Arquivo de Dados (JSON)"));
+    QCOMPARE(FDialogos->Mensagens.last(), QStringLiteral("Fim da transmissão"));
+    QCOMPARE(LinhasDoLog(), antes + 4);
+    QCOMPARE(FBancada
+                 .Sql(QStringLiteral("SELECT COUNT(*) FROM CTBREINF_PROTOCOL WHERE PR_REG IN "
+                                     "('R-2050', 'R-3010', 'R-4040', 'R-4080') AND "
+                                     "PR_SIT = '1'"))
+                 .trimmed(),
+             QStringLiteral("4"));
+    const QString dados = j->mmoDados->toPlainText();
+    QVERIFY2(dados.contains(QStringLiteral("Arquivo de dados: 4 evento(s)")), qPrintable(dados));
+    QVERIFY2(dados.contains(QStringLiteral("Evento Salvo: R-4080 ")), qPrintable(dados));
+    QVERIFY2(j->mmoXMLRet->toPlainText().contains(QStringLiteral("<protocoloEnvio>")),
+             qPrintable(j->mmoXMLRet->toPlainText()));
+    // With NV_CAPTURAS naming a folder, the window after the import is saved there.
+    const QString pasta = qEnvironmentVariable("NV_CAPTURAS");
+    if (!pasta.isEmpty()) {
+        j->show();
+        QApplication::processEvents();
+        j->grab().save(pasta + QStringLiteral("/importar-dados.png"));
+    }
+
+    // A bad file: the error box names the event and the field; nothing more is logged.
+    const QString ruim = FAmbiente.Arquivo(QStringLiteral("ruim.json"));
+    QFile f(ruim);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("{\"evento\": \"R-4080\", \"ideEvento\": {\"perApur\": 202611}}");
+    f.close();
+    FDialogos->ArquivosEscolhidos = {ruim};
+    j->btnImportarDadosClick();
+    QCOMPARE(FDialogos->Erros.size(), 1);
+    QVERIFY2(FDialogos->Erros[0].contains(
+                 QStringLiteral("Evento 1 (R-4080): campo ideEvento.perApur: deve ser texto")),
+             qPrintable(FDialogos->Erros[0]));
+    QCOMPARE(LinhasDoLog(), antes + 4);
 }
 
 void TesteEnvioSandbox::gerar_xml_nao_grava_e_iguala_o_reinf_gerar() {

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -370,11 +370,13 @@ TEST_P(Gerar, LotePendenteSobreviveAoFimEAoKill) {
     std::vector<std::string> pendentes = Base();
     pendentes[0] = "consultar";
     pendentes.insert(pendentes.begin() + 1, "--pendentes");
-    pendentes = Com(pendentes, {"--ini", ini, "--servicos", servicos, "--ca-servidor",
-                                Pki("cadeia-ca.pem")});
+    pendentes = Com(pendentes,
+                    {"--ini", ini, "--servicos", servicos, "--ca-servidor", Pki("cadeia-ca.pem")});
     auto linhaDoLote = [&](const std::string& protocolo) {
-        return Demo().Sql("SELECT PR_REG || '|' || PR_SIT || '|' || COALESCE(PR_RECIBO, '') FROM "
-                          "CTBREINF_PROTOCOL WHERE PR_PROTOCOL = '" + protocolo + "'");
+        return Demo().Sql(
+            "SELECT PR_REG || '|' || PR_SIT || '|' || COALESCE(PR_RECIBO, '') FROM "
+            "CTBREINF_PROTOCOL WHERE PR_PROTOCOL = '" +
+            protocolo + "'");
     };
 
     // One consultation only: the command ends with the lot in processing.
@@ -406,8 +408,8 @@ TEST_P(Gerar, LotePendenteSobreviveAoFimEAoKill) {
     // Killed while waiting between consultations: nothing of the lot is lost. (The
     // contributor is registered now: the second R-1000 is a change.)
     consultas(30, 5);
-    std::string linhaCmd = "cd " + Citar(pasta_.string()) + " && exec env NV_TESTE_SENHA_PFX=1234 " +
-                           Citar(kReinf);
+    std::string linhaCmd =
+        "cd " + Citar(pasta_.string()) + " && exec env NV_TESTE_SENHA_PFX=1234 " + Citar(kReinf);
     for (const auto& a : Com(enviar, {"--operacao", "alteracao"})) linhaCmd += " " + Citar(a);
     linhaCmd += " >" + Citar((pasta_ / "kill.out").string()) + " 2>" +
                 Citar((pasta_ / "kill.err").string()) + " </dev/null";
@@ -623,12 +625,106 @@ TEST_P(Gerar, ServicosTomadosECPRBEnviados) {
     const std::string primeiro = linha.substr(0, linha.find('\t'));
     const std::string logado = Demo().Sql(
         "SELECT PR_PROTOCOL || '|' || PR_RECIBO FROM CTBREINF_PROTOCOL WHERE PR_REG = 'R-2010' "
-        "AND PR_COD = '112026" + primeiro + "' ORDER BY PR_SEQ DESC LIMIT 1");
+        "AND PR_COD = '112026" +
+        primeiro + "' ORDER BY PR_SEQ DESC LIMIT 1");
     const std::string protocolo = logado.substr(0, logado.find('|'));
     const std::string recibo = logado.substr(logado.find('|') + 1);
     ASSERT_FALSE(recibo.empty()) << logado;
     EXPECT_NE(linha.find("\t" + protocolo + "\t"), std::string::npos) << linha;
     EXPECT_EQ(linha.substr(linha.rfind('\t') + 1), recibo) << linha;
+}
+
+// A data file mixing four kinds goes to the sandbox in one lot in container order (not
+// the file's), each event logged under its own key with its receipt once processed.
+TEST_P(Gerar, GerarDadosEnviaVariosTiposNaOrdemDoConteiner) {
+    TSandboxProcesso sandbox(pasta_.string());
+    Escrever((pasta_ / "servicos.ini").string(), TabelaServicos(sandbox.Base()));
+    const std::vector<std::string> envio = {"--enviar", "--servicos",
+                                            (pasta_ / "servicos.ini").string(), "--ca-servidor",
+                                            Pki("cadeia-ca.pem")};
+    TExecucao r = Rodar(Com(Com(Base(), {"--evento", "R-1000"}), envio));
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    const int antes = LinhasDoLog();
+
+    std::vector<std::string> dados = Com(Base(), envio);
+    dados[0] = "gerar-dados";
+    dados.insert(dados.begin() + 1, std::string(NV_TEST_DATA) + "/eventos-varios.json");
+    r = Rodar(dados);
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    EXPECT_NE(r.saida.find("Arquivo de dados: 4 evento(s): R-2050 (1) R-3010 (1) R-4040 (1) "
+                           "R-4080 (1)"),
+              std::string::npos)
+        << r.saida;
+    const auto arquivos = Gerados(r.saida);
+    ASSERT_EQ(arquivos.size(), 4u) << r.saida;
+    const char* ordem[] = {"-R-2050-0", "-R-3010-0", "-R-4040-0", "-R-4080-0"};
+    const char* xsd[] = {"evtInfoProdRural", "evtEspDesportivo", "evt4040PagtoBenefNaoIdentificado",
+                         "evt4080RetencaoRecebimento"};
+    const char* raiz[] = {"evtComProd", "evtEspDesportivo", "evtBenefNId", "evtRetRec"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(arquivos[i].find(ordem[i]), std::string::npos) << arquivos[i];
+        EXPECT_TRUE(ArquivoAceito(arquivos[i], std::string(xsd[i]) + "-v2_01_02.xsd", raiz[i]));
+    }
+    const auto protocolos = ComPrefixo(r.saida, "Protocolo: ");
+    ASSERT_EQ(protocolos.size(), 1u) << r.saida;
+    EXPECT_EQ(Linhas(r.saida).back(), "Fim da transmissão");
+
+    EXPECT_EQ(LinhasDoLog(), antes + 4);
+    EXPECT_EQ(Demo().Sql("SELECT COUNT(*) FROM CTBREINF_PROTOCOL WHERE PR_PROTOCOL = '" +
+                         protocolos[0].substr(11) + "' AND PR_SIT = '1' AND PR_RECIBO <> ''"),
+              "4");
+    EXPECT_EQ(Demo().Sql("SELECT PR_REG || '|' || PR_COD FROM CTBREINF_PROTOCOL WHERE "
+                         "PR_PROTOCOL = '" +
+                         protocolos[0].substr(11) + "' ORDER BY PR_REG"),
+              "R-2050|11202631584062000111\nR-3010|15112631584062000111\n"
+              "R-4040|11202631584062000111\nR-4080|11202644555666000172");
+
+    // The same file again: the service refuses a second original for each key.
+    r = Rodar(dados);
+    EXPECT_EQ(r.rc, 1) << r.erros << r.saida;
+    EXPECT_NE(r.erros.find("4 evento(s) recusado(s)"), std::string::npos) << r.erros;
+}
+
+// A bad file is refused whole before anything is signed, saved or sent: the message names
+// the event by number and kind and the field.
+TEST_P(Gerar, GerarDadosRecusaArquivoRuimSemGerarNada) {
+    const std::string bom = Ler(std::string(NV_TEST_DATA) + "/eventos-varios.json");
+    auto trocar = [&](const std::string& de, const std::string& para) {
+        std::string t = bom;
+        const auto p = t.find(de);
+        EXPECT_NE(p, std::string::npos) << de;
+        return t.replace(p, de.size(), para);
+    };
+    struct TCaso {
+        std::string texto, mensagem;
+    };
+    const TCaso casos[] = {
+        {bom.substr(0, bom.size() / 2), "JSON malformado"},
+        {trocar("\"R-2050\"", "\"R-2051\""), "Evento 2 (R-2051): tipo de evento desconhecido"},
+        {trocar("\"R-2050\"", "\"R-2070\""), "Evento 2 (R-2070): o R-2070 não tem leiaute"},
+        {trocar("\"vlrCPApur\": 300.0, ", ""),
+         "Evento 2 (R-2050): campo infoComProd.ideEstab.vlrCPApur: obrigatório e ausente"},
+        {trocar("\"qtdePagantes\": 1000", "\"qtdePagantes\": \"1000\""),
+         "Evento 3 (R-3010): campo ideContri.ideEstab.boletim[1].qtdePagantes: deve ser um "
+         "número inteiro"},
+        {trocar("\"vlrIR\": 150.0, \"descr\"", "\"vlrIRR\": 150.0, \"descr\""),
+         "Evento 4 (R-4040): campo ideEstab.ideNat[1].infoPgto[1].vlrIRR: desconhecido"},
+        {trocar("\"indCom\": 1", "\"indCom\": 2"),
+         "Evento 2 (R-2050): campo infoComProd.ideEstab.tipoCom[1].indCom: código \"2\" inválido "
+         "(use 1, 7, 8 ou 9)"},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.mensagem);
+        Escrever((pasta_ / "dados.json").string(), caso.texto);
+        std::vector<std::string> a = Base();
+        a[0] = "gerar-dados";
+        a.insert(a.begin() + 1, (pasta_ / "dados.json").string());
+        const TExecucao r = Rodar(a);
+        EXPECT_EQ(r.rc, 1) << r.erros;
+        EXPECT_NE(r.erros.find(caso.mensagem), std::string::npos) << r.erros;
+        EXPECT_TRUE(Gerados(r.saida).empty()) << r.saida;
+        EXPECT_FALSE(fs::exists(pasta_ / "saida") && !fs::is_empty(pasta_ / "saida"));
+    }
 }
 
 // A key with a receipt in the log goes out again, with --retificar, as a rectification of that

@@ -12,9 +12,13 @@ namespace nvteste {
 
 using namespace nv;
 
-std::string Pki(const std::string& arquivo) { return std::string(NV_PKI_DIR) + "/" + arquivo; }
+std::string Pki(const std::string& arquivo) {
+    return std::string(NV_PKI_DIR) + "/" + arquivo;
+}
 
-std::string VersaoNome(TVersaoReinf v) { return VersaoReinfNome(v); }
+std::string VersaoNome(TVersaoReinf v) {
+    return VersaoReinfNome(v);
+}
 
 TComponenteReinfTeste::TComponenteReinfTeste(TVersaoReinf versao)
     : TNvDFe([](TNvDFe* dono) { return std::make_unique<TConfiguracoesReinf>(dono); }) {
@@ -38,6 +42,23 @@ std::string Processar(TReinfEvento& evento) {
         evento.AssinarEvento(evento.TextoXML, TipoEventoElemento(evento.TipoEvento())));
     evento.ValidarEvento(TipoEventoSchema(evento.TipoEvento()));
     return evento.TextoXML;
+}
+
+::testing::AssertionResult Processado(TReinfEvento& evento) {
+    try {
+        Processar(evento);
+        return ::testing::AssertionSuccess();
+    } catch (const std::exception& e) {
+        return ::testing::AssertionFailure() << e.what();
+    }
+}
+
+::testing::AssertionResult AceitoSemAlertas(TReinfEvento& evento) {
+    if (auto r = Processado(evento); !r) return r;
+    if (auto r = EventoAceito(evento); !r) return r;
+    const std::string alertas = ListaAlertas(evento);
+    if (!alertas.empty()) return ::testing::AssertionFailure() << "alertas:\n" << alertas;
+    return ::testing::AssertionSuccess();
 }
 
 TSaida Executar(const std::string& comando) {
@@ -73,9 +94,9 @@ class ArquivoTemp {
 
 ::testing::AssertionResult XmlsecVerifica(const std::string& xml, const std::string& raiz) {
     ArquivoTemp arq(xml);
-    TSaida s = Executar("xmlsec1 --verify --id-attr:id " + raiz + " --trusted-pem '" +
-                        Pki("ca-raiz.pem") + "' --untrusted-pem '" + Pki("ca-intermediaria.pem") +
-                        "' '" + arq.Caminho() + "'");
+    TSaida s =
+        Executar("xmlsec1 --verify --id-attr:id " + raiz + " --trusted-pem '" + Pki("ca-raiz.pem") +
+                 "' --untrusted-pem '" + Pki("ca-intermediaria.pem") + "' '" + arq.Caminho() + "'");
     if (s.rc == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "xmlsec1 recusou a assinatura: " << s.texto;
 }
@@ -85,12 +106,13 @@ class ArquivoTemp {
     TSaida s = Executar("xmllint --noout --nonet --schema '" + std::string(NV_SCHEMAS_DIR) + "/" +
                         arquivoXsd + "' '" + arq.Caminho() + "'");
     if (s.rc == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << arquivoXsd << " recusou o documento: " << s.texto
-                                         << "\n" << xml;
+    return ::testing::AssertionFailure()
+           << arquivoXsd << " recusou o documento: " << s.texto << "\n"
+           << xml;
 }
 
 ::testing::AssertionResult EventoAceito(const TReinfEvento& evento) {
-    const std::string xsd = SchemaNome(TipoEventoSchema(evento.TipoEvento())) + "-v" +
+    const std::string xsd = SchemaArquivo(TipoEventoSchema(evento.TipoEvento())) + "-v" +
                             evento.TextoVersao() + ".xsd";
     auto r = XsdAceita(evento.TextoXML, xsd);
     if (!r) return r;
@@ -109,6 +131,43 @@ bool Tem(const std::string& xml, const std::string& tag) {
     return xml.find("<" + tag + ">") != std::string::npos ||
            xml.find("<" + tag + " ") != std::string::npos ||
            xml.find("<" + tag + "/>") != std::string::npos;
+}
+
+std::size_t Quantas(const std::string& texto, const std::string& trecho) {
+    std::size_t n = 0;
+    for (auto p = texto.find(trecho); p != std::string::npos; p = texto.find(trecho, p + 1)) ++n;
+    return n;
+}
+
+::testing::AssertionResult AlertasTerminamCom(const std::vector<std::string>& alertas,
+                                              const std::vector<std::string>& fins) {
+    auto falha = [&]() {
+        auto r = ::testing::AssertionFailure();
+        r << "alertas:";
+        for (const auto& a : alertas) r << "\n  " << a;
+        r << "\nesperados (finais):";
+        for (const auto& f : fins) r << "\n  " << f;
+        return r;
+    };
+    if (alertas.size() != fins.size()) return falha();
+    for (std::size_t i = 0; i < fins.size(); ++i) {
+        const std::string& a = alertas[i];
+        if (a.rfind("TAG:", 0) != 0 || a.size() < fins[i].size() ||
+            a.compare(a.size() - fins[i].size(), fins[i].size(), fins[i]) != 0)
+            return falha();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::size_t Ocorrencias(const std::string& xml, const std::string& tag) {
+    return Quantas(xml, "<" + tag + ">") + Quantas(xml, "<" + tag + " ") +
+           Quantas(xml, "<" + tag + "/>");
+}
+
+std::string ListaAlertas(const TReinfEvento& evento) {
+    std::string r;
+    for (const auto& a : evento.Gerador.ListaDeAlertas) r += a + "\n";
+    return r;
 }
 
 }  // namespace nvteste

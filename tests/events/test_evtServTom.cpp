@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "events/evtServTom.h"
+#include "support_minimos.h"
 #include "support_reinf.h"
 
 using namespace nv;
@@ -22,23 +23,6 @@ std::size_t Contar(const std::string& texto, const std::string& alvo) {
 
 bool TerminaCom(const std::string& s, const std::string& fim) {
     return s.size() >= fim.size() && s.compare(s.size() - fim.size(), fim.size(), fim) == 0;
-}
-
-TinfoTpServCollectionItem& TipoServicoMinimo(TnfsCollectionItem& nf) {
-    auto& tp = nf.infoTpServ.New();
-    tp.tpServico = "100000003";
-    tp.vlrBaseRet = 1000;
-    tp.vlrRetencao = 110;
-    return tp;
-}
-
-TnfsCollectionItem& NotaMinima(TidePrestServ& prest) {
-    auto& nf = prest.nfs.New();
-    nf.serie = "1";
-    nf.numDocto = "4521";
-    nf.dtEmissaoNF = TDataHora::Data(2024, 5, 10);
-    nf.vlrBruto = 1000;
-    return nf;
 }
 
 // What the gathering always fills: the original sending of one provider with one invoice
@@ -60,7 +44,7 @@ void Minimo(TevtServTom& e) {
     prest.vlrTotalBaseRet = 1000;
     prest.vlrTotalRetPrinc = 110;
     prest.indCPRB = TIndicadorCPRB::icNaoContribuinte;
-    TipoServicoMinimo(NotaMinima(prest));
+    NovoTipoServico(NovaNota(prest.nfs));
 }
 
 // Every optional element and group present, lists with several items: a rectification for
@@ -365,15 +349,15 @@ TEST(evtServTom, LimitesDasListas) {
     auto notas = [](std::size_t n) {
         return [n](TidePrestServ& p) {
             p.nfs.Clear();
-            for (std::size_t i = 0; i < n; ++i) TipoServicoMinimo(NotaMinima(p));
+            for (std::size_t i = 0; i < n; ++i) NovoTipoServico(NovaNota(p.nfs));
         };
     };
     auto tipos = [](std::vector<std::size_t> porNota) {
         return [porNota](TidePrestServ& p) {
             p.nfs.Clear();
             for (std::size_t n : porNota) {
-                auto& nf = NotaMinima(p);
-                for (std::size_t i = 0; i < n; ++i) TipoServicoMinimo(nf);
+                auto& nf = NovaNota(p.nfs);
+                for (std::size_t i = 0; i < n; ++i) NovoTipoServico(nf);
             }
         };
     };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "events/ReinfEventos.h"
+#include "support_minimos.h"
 #include "support_reinf.h"
 
 using namespace nv;
@@ -204,6 +205,36 @@ TEST(ReinfEventos, ProcessarESalvarNaOrdemDoContainer) {
     EXPECT_EQ(pasta.Arquivos().size(), 4u);
 }
 
+// The kinds filled by hand go through the same walks: added in reverse, they come out
+// generated, signed, validated and saved in container order.
+TEST(ReinfEventos, TiposPreenchidosNaOrdemDoContainer) {
+    PastaTemp pasta;
+    TComponenteReinfTeste comp;
+    comp.Cfg().Arquivos().SetPathSalvar(pasta.Caminho());
+    TEventos eventos(&comp);
+    auto& re = eventos.ReinfEventos();
+    MinimoValido(re.R2040().New().Evento());
+    MinimoValido(re.R2030().New().Evento());
+    MinimoValido(re.R2020().New().Evento());
+    MinimoValido(re.R1070().New().Evento());
+    MinimoValido(re.R1050().New().Evento());
+
+    eventos.Processar();
+    eventos.SalvarArquivos();
+
+    const std::string ordem[] = {"R-1050", "R-1070", "R-2020", "R-2030", "R-2040"};
+    ASSERT_EQ(eventos.Gerados().Count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const auto& g = eventos.Gerados()[i];
+        SCOPED_TRACE(ordem[i]);
+        EXPECT_EQ(TipoEventoCodigo(g.TipoEvento), ordem[i]);
+        EXPECT_EQ(g.Caminho, pasta.Caminho() + g.IdEvento + "-" + ordem[i] + "-0");
+        TReinfEvento& e = re.Lista(g.TipoEvento)->Evento(0);
+        EXPECT_EQ(g.TextoXML, e.TextoXML);
+        EXPECT_TRUE(EventoAceito(e));
+    }
+}
+
 TEST(ReinfEventos, ContainerVazioNaoFazNada) {
     PastaTemp pasta;
     TComponenteReinfTeste comp;
@@ -295,7 +326,7 @@ TEST(ReinfEventos, ValidacaoPulaR2070EParaNaPrimeiraFalha) {
         EXPECT_TRUE(pg.MensagemValidacao.empty());
     }
     {
-        // Two events the schema refuses (kinds with no body): the first one raises, and
+        // Two events the schema refuses (left empty): the first one raises, and
         // the walk ends there.
         TReinfEventos re(&comp);
         auto& lig = re.R1050().New().Evento();
@@ -351,28 +382,8 @@ struct TNaoPreenchido {
 
 std::vector<TNaoPreenchido> NaoPreenchidos() {
     return {
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R1050().New().Evento(); },
-         TTipoEventoReinf::teR1050, "evtTabLig", "evt1050TabLig", 'A'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R1070().New().Evento(); },
-         TTipoEventoReinf::teR1070, "evtTabProcesso", "evtTabProcesso", 'A'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R2020().New().Evento(); },
-         TTipoEventoReinf::teR2020, "evtServPrest", "evtPrestadorServicos", 'B'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R2030().New().Evento(); },
-         TTipoEventoReinf::teR2030, "evtAssocDespRec", "evtRecursoRecebidoAssociacao", 'B'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R2040().New().Evento(); },
-         TTipoEventoReinf::teR2040, "evtAssocDespRep", "evtRecursoRepassadoAssociacao", 'B'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R2050().New().Evento(); },
-         TTipoEventoReinf::teR2050, "evtComProd", "evtInfoProdRural", 'B'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R2055().New().Evento(); },
-         TTipoEventoReinf::teR2055, "evtAqProd", "evt2055AquisicaoProdRural", 'B'},
         {[](TReinfEventos& r) -> TReinfEvento& { return r.R2070().New().Evento(); },
          TTipoEventoReinf::teR2070, "evtPgtosDivs", "evtPgtosDivs", 'B'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R3010().New().Evento(); },
-         TTipoEventoReinf::teR3010, "evtEspDesportivo", "evtEspDesportivo", 'C'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R4040().New().Evento(); },
-         TTipoEventoReinf::teR4040, "evtBenefNId", "evt4040PagtoBenefNaoIdentificado", 'B'},
-        {[](TReinfEventos& r) -> TReinfEvento& { return r.R4080().New().Evento(); },
-         TTipoEventoReinf::teR4080, "evtRetRec", "evt4080RetencaoRecebimento", 'B'},
     };
 }
 

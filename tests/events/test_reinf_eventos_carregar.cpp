@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "events/ReinfEventos.h"
+#include "support_minimos.h"
 #include "support_reinf.h"
 
 using namespace nv;
@@ -120,6 +121,15 @@ std::string Fechamento4099(TComponenteReinfTeste& comp) {
     return e.TextoXML;
 }
 
+// Unsigned document of the smallest valid event of a kind filled by hand.
+template <class TEvento>
+std::string MinimoSemAssinatura(TComponenteReinfTeste& comp) {
+    TEvento e(&comp);
+    MinimoValido(e);
+    e.GerarDocumento();
+    return e.TextoXML;
+}
+
 // A document of a kind that nothing here fills, with the body its official schema asks
 // for put in after ideContri: what another program could hand over.
 template <class TEvento>
@@ -133,6 +143,24 @@ std::string NaoPreenchido(TComponenteReinfTeste& comp, const std::string& corpo)
     const std::string fim = "</" + TipoEventoElemento(e.TipoEvento()) + ">";
     xml.insert(xml.find(fim), corpo);
     return xml;
+}
+
+// Unsigned document of an R-4040 with one payment.
+std::string BenefNaoIdentificado(TComponenteReinfTeste& comp) {
+    r4040::TevtBenefNId e(&comp);
+    Emissao(e.ideEvento);
+    Contribuinte(e.ideContri);
+    e.ideEvento.perApur = "2024-05";
+    e.ideEstab.nrInscEstab = "11222333000181";
+    r4040::TideNatCollectionItem& nat = e.ideEstab.ideNat.New();
+    nat.natRend = "19001";
+    r4040::TinfoPgtoCollectionItem& pgto = nat.infoPgto.New();
+    pgto.dtFG = TDataHora::Data(2024, 5, 10);
+    pgto.vlrLiq = 100;
+    pgto.vlrBaseIR = 100;
+    pgto.descr = "Pagamento";
+    e.GerarDocumento();
+    return e.TextoXML;
 }
 
 std::string Assinar(TComponenteReinfTeste& comp, const std::string& xml) {
@@ -213,31 +241,31 @@ TEST(CarregarEventos, TresDocumentosAssinadosSalvosAposCadaUm) {
 // judges accept the result.
 TEST(CarregarEventos, DocumentoSemAssinaturaEAssinadoEValidado) {
     TAmbiente a;
-    const std::string lig = NaoPreenchido<TevtTabLig>(
-        a.comp,
-        "<infoLig><inclusao><ideEntLig><tpEntLig>1</tpEntLig><cnpjLig>44555666000172"
-        "</cnpjLig><iniValid>2024-01</iniValid></ideEntLig></inclusao></infoLig>");
-    const std::string benef = NaoPreenchido<TevtBenefNId>(
-        a.comp,
-        "<ideEstab><tpInscEstab>1</tpInscEstab><nrInscEstab>11222333000181"
-        "</nrInscEstab><ideNat><natRend>19001</natRend><infoPgto><dtFG>2024-05-10"
-        "</dtFG><vlrLiq>100,00</vlrLiq><vlrBaseIR>100,00</vlrBaseIR><descr>Pagamento"
-        "</descr></infoPgto></ideNat></ideEstab>");
+    const std::string documentos[] = {MinimoSemAssinatura<TevtTabLig>(a.comp),
+                                      MinimoSemAssinatura<TevtTabProcesso>(a.comp),
+                                      MinimoSemAssinatura<TevtServPrest>(a.comp),
+                                      MinimoSemAssinatura<r2030::TevtAssocDespRec>(a.comp),
+                                      MinimoSemAssinatura<r2040::TevtAssocDespRep>(a.comp)};
+    const std::string benef = BenefNaoIdentificado(a.comp);
     const std::string reabre = Reabertura(a.comp, "2024-04");
 
-    EXPECT_TRUE(a.eventos.CarregarTexto(benef + reabre + "\r\n" + lig));
+    std::string texto = benef + reabre;
+    for (const auto& d : documentos) texto += "\r\n" + d;
+    EXPECT_TRUE(a.eventos.CarregarTexto(texto));
 
     auto& re = a.eventos.ReinfEventos();
-    ASSERT_EQ(re.Count(), 3);
+    ASSERT_EQ(re.Count(), 7);
     for (TReinfEvento* e : std::vector<TReinfEvento*>{
-             &re.R1050()[0].Evento(), &re.R2098()[0].Evento(), &re.R4040()[0].Evento()}) {
+             &re.R1050()[0].Evento(), &re.R1070()[0].Evento(), &re.R2020()[0].Evento(),
+             &re.R2030()[0].Evento(), &re.R2040()[0].Evento(), &re.R2098()[0].Evento(),
+             &re.R4040()[0].Evento()}) {
         SCOPED_TRACE(TipoEventoCodigo(e->TipoEvento()));
         EXPECT_NE(e->TextoXML.find("<Signature"), std::string::npos);
         EXPECT_EQ(e->Id.size(), 36u);
         EXPECT_NE(e->TextoXML.find(" id=\"" + e->Id + "\""), std::string::npos);
         EXPECT_TRUE(EventoAceito(*e));
     }
-    EXPECT_EQ(a.pasta.Arquivos().size(), 3u);
+    EXPECT_EQ(a.pasta.Arquivos().size(), 7u);
 }
 
 TEST(CarregarEventos, RetornoR9005NaoAcrescentaNada) {
@@ -273,7 +301,7 @@ TEST(CarregarEventos, TextosRuinsRecusadosSemCarregarNada) {
     TComponenteReinfTeste base;
     const std::string assinado = Assinar(base, Reabertura(base, "2024-04"));
     const std::string semAssinatura = Reabertura(base, "2024-05");
-    // R-1050 without its body: the official schema refuses it.
+    // R-1050 without the entity's CNPJ and validity: the official schema refuses it.
     const std::string invalido = NaoPreenchido<TevtTabLig>(base, "");
     struct Caso {
         std::string nome, texto, mensagem;

@@ -630,3 +630,22 @@ TEST(ConversaoReinf, ValoresDosXSDsOficiaisSaoCodigosDaTabela) {
         EXPECT_GT(declaracoes, 0) << "nenhuma declaração com valores fechados";
     }
 }
+
+// Every event kind this system signs finds its schema file in the official package under
+// both 2.1 layouts; R-2070 has none there.
+TEST(ConversaoReinf, ArquivoDoSchemaDeCadaEventoExisteNoPacoteOficial) {
+    for (const char* codigo : {"R-1000", "R-1050", "R-1070", "R-2010", "R-2020", "R-2030",
+                               "R-2040", "R-2050", "R-2055", "R-2060", "R-2098", "R-2099",
+                               "R-3010", "R-4010", "R-4020", "R-4040", "R-4080", "R-4099",
+                               "R-9000"}) {
+        SCOPED_TRACE(codigo);
+        const TReinfSchema s = TipoEventoSchema(Tipo(codigo));
+        for (const char* versao : {"2_01_01", "2_01_02"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(
+                kSchemas / (SchemaArquivo(s) + "-v" + versao + ".xsd")))
+                << SchemaArquivo(s);
+    }
+    // The schema keeps its own name; only the file differs.
+    EXPECT_EQ(SchemaNome(TReinfSchema::schevtAquisicaoProdRural), "evtAquisicaoProdRural");
+    EXPECT_EQ(SchemaArquivo(TReinfSchema::schevtAquisicaoProdRural), "evt2055AquisicaoProdRural");
+}
