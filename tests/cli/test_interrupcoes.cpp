@@ -36,12 +36,7 @@ class Interrupcoes : public TesteMotor {
     }
 
     std::vector<std::string> Base(const std::string& comando = "gerar") const {
-        const auto l = demo_->Linha();
-        std::vector<std::string> a = {comando, "--formato-data", l[0], "--protocolo", l[1],
-                                      "--banco", l[4], "--empresa", "001"};
-        if (!l[2].empty()) a.insert(a.end(), {"--host", l[2]});
-        if (!l[3].empty()) a.insert(a.end(), {"--porta", l[3]});
-        if (!l[5].empty()) a.insert(a.end(), {"--usuario", l[5]});
+        std::vector<std::string> a = OpcoesBanco(*demo_, comando);
         a.insert(a.end(), {"--pfx", Pki("ecnpj.pfx"), "--senha-cert-env", "NV_TESTE_SENHA_PFX",
                            "--schemas", NV_SCHEMAS_DIR, "--saida", (pasta_ / "saida").string(),
                            "--ambiente", "restrita"});

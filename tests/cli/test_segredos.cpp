@@ -51,15 +51,8 @@ class Segredos : public TesteMotor {
     }
 
     std::vector<std::string> Banco(const std::string& comando) const {
-        const auto l = Demo().Linha();
-        std::vector<std::string> a = {comando, "--formato-data", l[0], "--protocolo", l[1],
-                                      "--banco", l[4], "--empresa", "001"};
-        if (!l[2].empty()) a.insert(a.end(), {"--host", l[2]});
-        if (!l[3].empty()) a.insert(a.end(), {"--porta", l[3]});
-        if (!l[5].empty()) a.insert(a.end(), {"--usuario", l[5]});
-        return a;
+        return OpcoesBanco(*demo_, comando);
     }
-    const TBancoDemo& Demo() const { return *demo_; }
 
     fs::path pasta_;
     std::string saidas_;
