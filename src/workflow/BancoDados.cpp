@@ -346,7 +346,6 @@ void TBancoDados::ErroComando(const QSqlError& erro, const QString& sql, const s
     FUltimoErro = SemSenha("Erro no banco de dados" + onde + ": " +
                            AparaTexto(erro.text().toStdString()) +
                            (extra.empty() ? std::string() : " (" + extra + ")"));
-    // A failed statement leaves no half-done write behind.
     DesfazerTransacao();
     throw EBancoDados(FUltimoErro);
 }
@@ -386,10 +385,14 @@ QSqlQuery TBancoDados::Abrir(const QString& sql, const QVariantList& valores) {
     QSqlQuery q(FDb);
     if (executar(q)) return q;
     const QSqlError erro = q.lastError();
+    const bool emTransacao = FNivel > 0;
+    // A failed statement leaves no half-done write behind (and an aborted transaction
+    // would fail the probe below).
+    DesfazerTransacao();
     FPerdida = ConexaoPerdida(erro);
     // A read outside a transaction is simply asked again on a new connection (a write
     // is not: whether it reached the table is not known; the caller decides).
-    if (FPerdida && FNivel == 0 && SoLeitura(sql)) {
+    if (FPerdida && !emTransacao && SoLeitura(sql)) {
         std::string motivo;
         try {
             GarantirConexao();
