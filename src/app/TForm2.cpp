@@ -1244,14 +1244,14 @@ void TForm2::ConsultarLotesPendentes() {
     if (!FServicosBanco || FOcupado || !FBanco.Conectado()) return;
     std::size_t quantos = 0;
     try {
-        quantos = TRegistroEnvios(FBanco, &FLotesPendentes).Pendentes().size();
+        quantos = TRegistroEnvios(FBanco, &FLotesPendentes).NoDiario();
     } catch (const std::exception& e) {
         Aviso(e.what());
         return;
     }
     if (quantos == 0) return;
     AcrescentarDados({"Lotes enviados anteriormente ainda sem resultado no log: " +
-                      std::to_string(quantos) + ". Consultando..."});
+                      std::to_string(quantos) + ". Gravando e consultando..."});
     FOcupado = true;
     PaineisHabilitados(false);
     ComoErro([this] {

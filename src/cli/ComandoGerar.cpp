@@ -709,7 +709,7 @@ int ComandoConsultarPendentes(const std::vector<std::string>& argumentos, std::o
         TLotesPendentes pendentes(ArquivoLotesPendentes(ArquivoConfiguracoesDoComando(comuns)));
         servicos.Pendentes = &pendentes;
         servicos.OpcoesConsulta = OpcoesConsultaDoComando(comuns);
-        const std::size_t antes = TRegistroEnvios(banco, &pendentes).Pendentes().size();
+        const std::size_t antes = TRegistroEnvios(banco, &pendentes).NoDiario();
         if (antes == 0) {
             saida << "Nenhum lote pendente.\n";
             return kSucesso;

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "frame/DFeSSL.h"
@@ -39,6 +42,42 @@ mode_t ModoNovoArquivo() {
 
 }  // namespace
 
+namespace {
+constexpr const char* kPrefixoTemporario = ".nvgravar-";
+}
+
+std::string ModeloTemporario(const std::string& pasta) {
+    return pasta + kPrefixoTemporario + std::to_string(::getpid()) + "-XXXXXX";
+}
+
+void LimparTemporariosOrfaos(const std::string& pasta) {
+    static std::mutex trava;
+    static std::set<std::string> limpas;
+    const std::string chave = pasta.empty() ? "." : pasta;
+    {
+        std::lock_guard<std::mutex> g(trava);
+        if (!limpas.insert(chave).second) return;
+    }
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(chave, ec), fim; !ec && it != fim; it.increment(ec)) {
+        const std::string nome = it->path().filename().string();
+        if (nome.rfind(kPrefixoTemporario, 0) != 0) continue;
+        const std::string resto = nome.substr(std::char_traits<char>::length(kPrefixoTemporario));
+        const std::size_t traco = resto.find('-');
+        if (traco == std::string::npos || traco == 0) continue;
+        pid_t pid = 0;
+        try {
+            pid = static_cast<pid_t>(std::stol(resto.substr(0, traco)));
+        } catch (...) {
+            continue;
+        }
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno == EPERM) continue;  // still running
+        std::error_code e2;
+        std::filesystem::remove(it->path(), e2);
+    }
+}
+
 void SincronizarPasta(const std::string& pasta) {
     const int dfd = ::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -64,7 +103,8 @@ void GravarArquivoAtomico(const std::string& destino, const std::string& texto,
     if (::stat(destino.c_str(), &atual) == 0 && S_ISREG(atual.st_mode))
         modo = atual.st_mode & 07777;
 
-    std::string temporario = pasta + ".nvgravar-XXXXXX";
+    LimparTemporariosOrfaos(pasta);
+    std::string temporario = ModeloTemporario(pasta);
     const int fd = ::mkostemp(temporario.data(), O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;

@@ -14,6 +14,15 @@ namespace nv {
 void GravarArquivoAtomico(const std::string& caminho, const std::string& texto,
                           bool sincronizarPasta = true);
 
+// The template (for mkstemp) of a temporary file in `pasta` ("" or ending in '/'): its
+// name carries this process's id, so that a write cut short by a kill can be told from
+// one in progress.
+std::string ModeloTemporario(const std::string& pasta);
+// Removes from `pasta` the temporary files left by writers that were killed between
+// creating and renaming them (processes that are gone), once per folder and process.
+// Errors are ignored: those files are never read.
+void LimparTemporariosOrfaos(const std::string& pasta);
+
 // Makes the renames done in `pasta` durable. Errors are ignored: the files are in
 // place whatever this says.
 void SincronizarPasta(const std::string& pasta);

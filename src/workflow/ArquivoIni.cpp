@@ -1,5 +1,7 @@
 #include "workflow/ArquivoIni.h"
 
+#include "frame/ArquivoAtomico.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -252,7 +254,8 @@ std::string TArquivoIni::Texto() const {
 }
 
 void TArquivoIni::Gravar(const std::string& caminho) const {
-    GravarArquivoAtomico(caminho, Texto());
+    // The writer below (by its string_view), which follows a link to the real file.
+    GravarArquivoAtomico(caminho, std::string_view(Texto()));
 }
 
 std::size_t TArquivoIni::Secao(std::string_view secao) const {
@@ -400,7 +403,8 @@ void GravarArquivoAtomico(const std::string& caminho, std::string_view conteudo)
         modo = st.st_mode & 07777;
     }
 
-    std::string temporario = (pasta / ("." + alvo.filename().string() + ".XXXXXX")).string();
+    LimparTemporariosOrfaos(pasta.string() + "/");
+    std::string temporario = ModeloTemporario(pasta.string() + "/");
     const int fd = ::mkstemp(temporario.data());
     if (fd < 0) throw ENvException(Erro("Não foi possível gravar em", pasta.string(), errno));
 

@@ -197,6 +197,8 @@ void TBancoDados::Desconectar() {
     FMotor = TMotorBanco::mbDesconhecido;
     FNivel = 0;
     FSenha.clear();
+    FArgumentos.reset();
+    FPerdida = false;
 }
 
 bool TBancoDados::Falhar(const std::string& motivo) {
@@ -222,6 +224,7 @@ std::string TBancoDados::SemSenha(std::string texto) const {
 
 bool TBancoDados::Conectar(const TArgumentosERP& a) {
     Desconectar();
+    FArgumentos = a;
     FUltimoErro.clear();
     FFormatoDataSQL = a.FormatoDataSQL;
     FSenha = a.Senha;
@@ -326,21 +329,84 @@ bool TBancoDados::Conectar(const TArgumentosERP& a) {
 // ---------------------------------------------------------------------------------
 // Queries
 
-void TBancoDados::ErroComando(const QSqlQuery& q) {
-    FUltimoErro = SemSenha("Erro no banco de dados: " + q.lastError().text().toStdString());
-    // A failed statement leaves no half-done write behind.
+bool TBancoDados::ConexaoPerdida(const QSqlError& erro) {
+    // ODBC says so in the SQLSTATE (class 08); the others are asked with a trivial query.
+    if (FMotor == TMotorBanco::mbODBC) return erro.nativeErrorCode().startsWith(QStringLiteral("08"));
+    if (!FDb.isValid() || !FDb.isOpen()) return true;
+    QSqlQuery sonda(FDb);
+    return !sonda.exec(QStringLiteral("SELECT 1"));
+}
+
+void TBancoDados::ErroComando(const QSqlError& erro, const QString& sql, const std::string& extra) {
+    // The table in the message: the driver's text often does not say which one.
+    const std::vector<std::string> tabelas = TabelasDoComando(sql.toStdString());
+    std::string onde;
+    for (const std::string& t : tabelas) onde += (onde.empty() ? "" : ", ") + t;
+    if (!onde.empty()) onde = (tabelas.size() > 1 ? " (tabelas " : " (tabela ") + onde + ")";
+    FUltimoErro = SemSenha("Erro no banco de dados" + onde + ": " +
+                           AparaTexto(erro.text().toStdString()) +
+                           (extra.empty() ? std::string() : " (" + extra + ")"));
     DesfazerTransacao();
     throw EBancoDados(FUltimoErro);
 }
 
+void TBancoDados::GarantirConexao() {
+    if (Conectado() && !FPerdida) return;
+    if (!FArgumentos || FNivel > 0) {
+        throw EBancoDados(FUltimoErro = "Sem conexão com o banco de dados.");
+    }
+    const TArgumentosERP argumentos = *FArgumentos;
+    const std::string formato = FFormatoDataSQL;
+    if (!Conectar(argumentos)) {
+        // Tried again by the next statement.
+        FArgumentos = argumentos;
+        FFormatoDataSQL = formato;
+        FPerdida = true;
+        throw EBancoDados(FUltimoErro = "Sem conexão com o banco de dados: " + FUltimoErro);
+    }
+}
+
+namespace {
+
+bool SoLeitura(const QString& sql) {
+    return sql.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 QSqlQuery TBancoDados::Abrir(const QString& sql, const QVariantList& valores) {
-    if (!Conectado()) throw EBancoDados(FUltimoErro = "Sem conexão com o banco de dados.");
+    GarantirConexao();
+    auto executar = [&](QSqlQuery& q) {
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) return false;
+        for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
+        return q.exec();
+    };
     QSqlQuery q(FDb);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) ErroComando(q);
-    for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
-    if (!q.exec()) ErroComando(q);
-    return q;
+    if (executar(q)) return q;
+    const QSqlError erro = q.lastError();
+    const bool emTransacao = FNivel > 0;
+    // A failed statement leaves no half-done write behind (and an aborted transaction
+    // would fail the probe below).
+    DesfazerTransacao();
+    FPerdida = ConexaoPerdida(erro);
+    // A read outside a transaction is simply asked again on a new connection (a write
+    // is not: whether it reached the table is not known; the caller decides).
+    if (FPerdida && !emTransacao && SoLeitura(sql)) {
+        std::string motivo;
+        try {
+            GarantirConexao();
+        } catch (const EBancoDados& e) {
+            motivo = e.what();
+        }
+        if (motivo.empty()) {
+            QSqlQuery deNovo(FDb);
+            if (executar(deNovo)) return deNovo;
+            ErroComando(deNovo.lastError(), sql, {});
+        }
+        ErroComando(erro, sql, motivo);
+    }
+    ErroComando(erro, sql, {});
 }
 
 int TBancoDados::Executar(const QString& sql, const QVariantList& valores) {
@@ -354,11 +420,25 @@ int TBancoDados::Executar(const QString& sql, const QVariantList& valores) {
 // Transactions
 
 void TBancoDados::IniciarTransacao() {
-    if (!Conectado()) throw EBancoDados(FUltimoErro = "Sem conexão com o banco de dados.");
+    GarantirConexao();
     if (FNivel == 0 && !FDb.transaction()) {
-        FUltimoErro = SemSenha("Não foi possível iniciar a transação: " +
-                               FDb.lastError().text().toStdString());
-        throw EBancoDados(FUltimoErro);
+        const QSqlError erro = FDb.lastError();
+        // Nothing was done yet: a dead connection is opened again and the start retried.
+        bool iniciada = false;
+        std::string motivo;
+        if ((FPerdida = ConexaoPerdida(erro))) {
+            try {
+                GarantirConexao();
+                iniciada = FDb.transaction();
+            } catch (const EBancoDados& e) {
+                motivo = std::string(" (") + e.what() + ")";
+            }
+        }
+        if (!iniciada) {
+            FUltimoErro = SemSenha("Não foi possível iniciar a transação: " +
+                                   AparaTexto(erro.text().toStdString()) + motivo);
+            throw EBancoDados(FUltimoErro);
+        }
     }
     ++FNivel;
 }
@@ -372,9 +452,11 @@ void TBancoDados::ConfirmarTransacao() {
         return;
     }
     if (!FDb.commit()) {
+        const QSqlError erro = FDb.lastError();
         FUltimoErro = SemSenha("Não foi possível confirmar a transação: " +
-                               FDb.lastError().text().toStdString());
+                               AparaTexto(erro.text().toStdString()));
         DesfazerTransacao();
+        FPerdida = ConexaoPerdida(erro);
         throw EBancoDados(FUltimoErro);
     }
     FNivel = 0;
@@ -404,6 +486,35 @@ void TTransacao::Confirmar() {
         throw EBancoDados("A transação já foi desfeita por uma falha anterior.");
     }
     FBanco.ConfirmarTransacao();
+}
+
+std::vector<std::string> TabelasDoComando(const std::string& sql) {
+    std::vector<std::string> palavras;
+    std::string atual;
+    auto fechar = [&] {
+        if (!atual.empty()) palavras.push_back(std::move(atual));
+        atual.clear();
+    };
+    for (char c : sql) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '_' || c == '.' || c == '"' || u >= 0x80) {
+            atual += c;
+        } else {
+            fechar();
+            if (c == '(') palavras.emplace_back("(");
+        }
+    }
+    fechar();
+    std::vector<std::string> r;
+    for (std::size_t i = 0; i + 1 < palavras.size(); ++i) {
+        const std::string p = Minusculo(palavras[i]);
+        if (p != "from" && p != "join" && p != "into" && p != "update") continue;
+        std::string t = palavras[i + 1];
+        if (t == "(") continue;
+        t.erase(std::remove(t.begin(), t.end(), '"'), t.end());
+        if (!t.empty() && std::find(r.begin(), r.end(), t) == r.end()) r.push_back(t);
+    }
+    return r;
 }
 
 // ---------------------------------------------------------------------------------

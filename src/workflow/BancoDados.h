@@ -4,6 +4,7 @@
 // transactions, queries with bound values, and the company the window works on: the
 // company list, the establishment and the company fields the events read.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -70,7 +71,10 @@ class TBancoDados {
     // Opens the connection (closing an open one first): connect timeout of 3 s,
     // read-committed isolation where the engine has a choice (SQLite is serialisable by
     // nature). False on any failure: the user is shown kMensagemFalhaConexao, and
-    // UltimoErro() tells why (never with the password).
+    // UltimoErro() tells why (never with the password). A connection that drops later
+    // (server restarted, network cut) is opened again by the next statement that starts
+    // outside a transaction: the arguments, password included, stay in memory until
+    // Desconectar.
     bool Conectar(const TArgumentosERP& argumentos);
     void Desconectar();
     bool Conectado() const;
@@ -86,8 +90,9 @@ class TBancoDados {
     const std::string& UltimoErro() const { return FUltimoErro; }
     QSqlDatabase Conexao() const { return FDb; }
 
-    // A read query, forward only, positioned before its first row. Raises EBancoDados;
-    // inside a transaction the failure also rolls the transaction back.
+    // A read query, forward only, positioned before its first row. Raises EBancoDados,
+    // whose text names the tables of the statement; inside a transaction the failure
+    // also rolls the transaction back.
     QSqlQuery Abrir(const QString& sql, const QVariantList& valores = {});
     // A write statement; the number of rows it changed. Raises as Abrir does.
     int Executar(const QString& sql, const QVariantList& valores = {});
@@ -113,7 +118,14 @@ class TBancoDados {
   private:
     bool Falhar(const std::string& motivo);
     std::string SemSenha(std::string texto) const;
-    [[noreturn]] void ErroComando(const QSqlQuery& q);
+    // The failure of a statement raised, its tables named; `extra` is appended.
+    [[noreturn]] void ErroComando(const QSqlError& erro, const QString& sql,
+                                  const std::string& extra);
+    // Whether the failure `erro` came from a connection that no longer works.
+    bool ConexaoPerdida(const QSqlError& erro);
+    // Before a statement: a connection found dead is opened again when no transaction
+    // is open (a transaction lost with it cannot be resumed). Raises EBancoDados.
+    void GarantirConexao();
 
     QString FNome;
     QSqlDatabase FDb;
@@ -122,6 +134,8 @@ class TBancoDados {
     std::string FIdentidade;
     std::string FSenha;
     std::string FUltimoErro;
+    std::optional<TArgumentosERP> FArgumentos;  // of the last Conectar, for reconnecting
+    bool FPerdida = false;                      // the connection was found dead
     int FNivel = 0;
     std::uint64_t FGeracao = 0;
 };
@@ -142,6 +156,9 @@ class TTransacao {
     std::uint64_t FGeracao;
     bool FAberta = true;
 };
+
+// The tables a statement names (after FROM, JOIN, INTO and UPDATE), in order, each once.
+std::vector<std::string> TabelasDoComando(const std::string& sql);
 
 // ---------------------------------------------------------------------------------
 // Texts of the ERP's fields. Positions count characters (UTF-8 code points) from 1.

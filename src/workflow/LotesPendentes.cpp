@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "frame/ArquivoAtomico.h"
@@ -27,15 +28,20 @@ QJsonObject ParaJson(const TLotePendente& l) {
         QJsonObject o{{"id", Q(e.Id)}, {"registro", Q(e.Registro)}, {"chave", Q(e.Chave)},
                       {"seq", Q(e.Seq)}};
         if (!e.ReciboExcluido.empty()) o.insert("reciboExcluido", Q(e.ReciboExcluido));
+        if (!e.Situacao.empty()) o.insert("situacao", Q(e.Situacao));
+        if (!e.Recibo.empty()) o.insert("recibo", Q(e.Recibo));
         eventos.append(o);
     }
-    return QJsonObject{{"protocolo", Q(l.Protocolo)},
-                       {"banco", Q(l.Banco)},
-                       {"empresa", Q(l.Empresa)},
-                       {"data", Q(l.Data)},
-                       {"hora", Q(l.Hora)},
-                       {"registroPendente", l.RegistroPendente},
-                       {"eventos", eventos}};
+    QJsonObject o{{"protocolo", Q(l.Protocolo)},
+                  {"banco", Q(l.Banco)},
+                  {"empresa", Q(l.Empresa)},
+                  {"data", Q(l.Data)},
+                  {"hora", Q(l.Hora)},
+                  {"registroPendente", l.RegistroPendente},
+                  {"aguardaResultado", l.AguardaResultado},
+                  {"eventos", eventos}};
+    if (!l.Motivo.empty()) o.insert("motivo", Q(l.Motivo));
+    return o;
 }
 
 TLotePendente DeJson(const QJsonObject& o) {
@@ -46,11 +52,15 @@ TLotePendente DeJson(const QJsonObject& o) {
     l.Data = S(o.value("data"));
     l.Hora = S(o.value("hora"));
     l.RegistroPendente = o.value("registroPendente").toBool();
+    l.Motivo = S(o.value("motivo"));
+    // Files written before the key existed held consulted lots only.
+    l.AguardaResultado = o.value("aguardaResultado").toBool(true);
     for (const QJsonValue& v : o.value("eventos").toArray()) {
         const QJsonObject e = v.toObject();
         l.Eventos.push_back(TEventoEnviado{S(e.value("id")), S(e.value("registro")),
                                            S(e.value("chave")), S(e.value("seq")),
-                                           S(e.value("reciboExcluido"))});
+                                           S(e.value("reciboExcluido")), S(e.value("situacao")),
+                                           S(e.value("recibo"))});
     }
     return l;
 }
@@ -73,6 +83,12 @@ class TTrava {
 };
 
 }  // namespace
+
+bool MesmoLote(const TLotePendente& a, const TLotePendente& b) {
+    if (a.Protocolo != b.Protocolo || a.Banco != b.Banco) return false;
+    if (a.Eventos.empty() || b.Eventos.empty()) return a.Eventos.empty() == b.Eventos.empty();
+    return a.Eventos.front().Id == b.Eventos.front().Id;
+}
 
 std::string ArquivoLotesPendentes(const std::string& arquivoConfiguracoes) {
     std::filesystem::path p(arquivoConfiguracoes);
@@ -97,8 +113,9 @@ std::vector<TLotePendente> TLotesPendentes::Ler() const {
     std::vector<TLotePendente> lotes;
     for (const QJsonValue& v : doc.object().value("lotes").toArray()) {
         TLotePendente l = DeJson(v.toObject());
-        // An entry without a protocol cannot be consulted: it is not a lot.
-        if (!l.Protocolo.empty()) lotes.push_back(std::move(l));
+        // An entry to consult without a protocol cannot be consulted: it is not a lot.
+        if (!l.Protocolo.empty() || (!l.AguardaResultado && !l.Eventos.empty()))
+            lotes.push_back(std::move(l));
     }
     return lotes;
 }
@@ -143,7 +160,7 @@ std::string TLotesPendentes::Gravar(const TLotePendente& lote) {
     }
     bool trocado = false;
     for (TLotePendente& l : lotes) {
-        if (l.Protocolo == lote.Protocolo) {
+        if (MesmoLote(l, lote)) {
             l = lote;
             trocado = true;
         }
@@ -153,11 +170,11 @@ std::string TLotesPendentes::Gravar(const TLotePendente& lote) {
     return aviso;
 }
 
-void TLotesPendentes::Remover(const std::string& protocolo) {
+void TLotesPendentes::Remover(const TLotePendente& lote) {
     const TTrava trava(FArquivo);
     std::vector<TLotePendente> lotes = Ler();
     const auto fim = std::remove_if(lotes.begin(), lotes.end(),
-                                    [&](const TLotePendente& l) { return l.Protocolo == protocolo; });
+                                    [&](const TLotePendente& l) { return MesmoLote(l, lote); });
     if (fim == lotes.end()) return;
     lotes.erase(fim, lotes.end());
     Escrever(lotes);

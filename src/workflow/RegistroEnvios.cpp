@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -188,40 +189,87 @@ TLinhaProtocolo TRegistroEnvios::Linha(const TLotePendente& lote, const TEventoE
     return l;
 }
 
+namespace {
+
+// Every event has its final result (accepted or refused).
+bool TodosComResultado(const TLotePendente& lote) {
+    return std::all_of(lote.Eventos.begin(), lote.Eventos.end(), [](const TEventoEnviado& e) {
+        return !e.Situacao.empty() && e.Situacao != kSituacaoEnviado;
+    });
+}
+
+std::string NomeDoLote(const TLotePendente& lote) {
+    if (!lote.Protocolo.empty()) return "O protocolo " + lote.Protocolo;
+    return "O resultado do evento " + (lote.Eventos.empty() ? std::string() : lote.Eventos[0].Id);
+}
+
+}  // namespace
+
+void TRegistroEnvios::Escrever(const TLotePendente& lote) {
+    TTransacao t(FBanco);
+    for (const TEventoEnviado& ev : lote.Eventos) {
+        TLinhaProtocolo linha = Linha(lote, ev);
+        linha.Situacao = ev.Situacao.empty() ? kSituacaoEnviado : ev.Situacao;
+        linha.Recibo = ev.Recibo;
+        if (GravarResultadoProtocolo(FBanco, linha) == 0) InserirLinhaProtocolo(FBanco, linha);
+        if (linha.Situacao == kSituacaoAceito && ev.Registro == "R-9000")
+            MarcarReciboExcluido(FBanco, lote.Empresa, ev.ReciboExcluido);
+    }
+    t.Confirmar();
+}
+
+void TRegistroEnvios::Assentar(TLotePendente& lote, std::vector<std::string>& avisos) {
+    try {
+        Escrever(lote);
+        lote.RegistroPendente = false;
+        lote.Motivo.clear();
+    } catch (const std::exception& e) {
+        lote.RegistroPendente = true;
+        lote.Motivo = e.what();
+    }
+    const bool concluido =
+        !lote.RegistroPendente && (!lote.AguardaResultado || TodosComResultado(lote));
+    bool guardado = false;
+    if (FPendentes) {
+        try {
+            if (concluido)
+                FPendentes->Remover(lote);
+            else if (std::string aviso = FPendentes->Gravar(lote); !aviso.empty())
+                avisos.push_back(aviso);
+            guardado = !concluido;
+        } catch (const std::exception& e) {
+            avisos.push_back(e.what());
+        }
+    }
+    if (!lote.RegistroPendente) return;
+    avisos.push_back(
+        NomeDoLote(lote) + " não pôde ser gravado em CTBREINF_PROTOCOL: " + lote.Motivo +
+        (guardado ? " Ele foi guardado em " + FPendentes->Arquivo() +
+                        " e será gravado na próxima consulta dos lotes pendentes ou abertura "
+                        "do programa."
+                  : std::string(" Anote o protocolo.")));
+}
+
 std::vector<std::string> TRegistroEnvios::Registrar(TLotePendente& lote, bool aguardaResultado) {
     std::vector<std::string> avisos;
-    // The pending list first: it is what finds the lot again after a crash. Applying
-    // the result later updates the rows or inserts the missing ones, so a crash between
-    // the two writes loses nothing and writes nothing twice.
-    bool naLista = false;
-    if (aguardaResultado && FPendentes) {
+    lote.AguardaResultado = aguardaResultado;
+    // The journal first: it is what finds the lot again after a crash. Writing the rows
+    // later updates them or inserts the missing ones, so a crash between the two writes
+    // loses nothing and writes nothing twice.
+    lote.RegistroPendente = true;
+    if (FPendentes) {
         try {
             if (std::string aviso = FPendentes->Gravar(lote); !aviso.empty()) avisos.push_back(aviso);
-            naLista = true;
         } catch (const std::exception& e) {
-            avisos.push_back("O lote " + lote.Protocolo +
+            avisos.push_back(NomeDoLote(lote) +
                              " não pôde ser guardado na lista de lotes pendentes: " + e.what());
         }
     }
-    try {
-        TTransacao t(FBanco);
-        for (const TEventoEnviado& e : lote.Eventos) InserirLinhaProtocolo(FBanco, Linha(lote, e));
-        t.Confirmar();
-        lote.RegistroPendente = false;
-    } catch (const std::exception& e) {
-        lote.RegistroPendente = true;
-        avisos.push_back(
-            "O protocolo " + lote.Protocolo + " não pôde ser gravado em CTBREINF_PROTOCOL: " +
-            e.what() +
-            (naLista ? " Ele está na lista de lotes pendentes (" + FPendentes->Arquivo() +
-                           ") e será gravado quando o resultado do lote for consultado."
-                     : std::string(" Anote o protocolo.")));
-    }
+    Assentar(lote, avisos);
     return avisos;
 }
 
-TResultadoLoteRegistrado TRegistroEnvios::AplicarRetorno(TLotePendente& lote,
-                                                        const TRetEnvioLote& retorno) {
+TResultadoLoteRegistrado AnotarRetorno(TLotePendente& lote, const TRetEnvioLote& retorno) {
     TResultadoLoteRegistrado r;
     std::map<std::string, TResultadoRetorno> porId;
     for (std::size_t i = 0; i < retorno.eventos.Count(); ++i) {
@@ -231,58 +279,86 @@ TResultadoLoteRegistrado TRegistroEnvios::AplicarRetorno(TLotePendente& lote,
         porId[e.Id] = std::move(resultado);
     }
 
-    bool todos = true;
-    try {
-        TTransacao t(FBanco);
-        for (const TEventoEnviado& ev : lote.Eventos) {
-            TResultadoEvento res{ev.Id, ev.Registro, ev.Chave, kSituacaoEnviado, {}};
-            const auto achado = porId.find(ev.Id);
-            if (achado != porId.end()) {
-                res.Situacao = achado->second.Situacao;
-                if (res.Situacao == kSituacaoAceito) {
-                    res.Recibo = AparaTexto(achado->second.Recibo);
-                    if (!ReciboAceitavel(res.Recibo)) {
-                        r.Avisos.push_back("Recibo \"" + res.Recibo + "\" do evento " + ev.Id +
-                                           " fora da forma esperada: não foi gravado.");
-                        res.Situacao = kSituacaoEnviado;
-                        res.Recibo.clear();
-                    }
+    for (TEventoEnviado& ev : lote.Eventos) {
+        TResultadoEvento res{ev.Id, ev.Registro, ev.Chave, kSituacaoEnviado, {}};
+        const auto achado = porId.find(ev.Id);
+        if (achado != porId.end()) {
+            res.Situacao = achado->second.Situacao;
+            if (res.Situacao == kSituacaoAceito) {
+                res.Recibo = AparaTexto(achado->second.Recibo);
+                if (!ReciboAceitavel(res.Recibo)) {
+                    r.Avisos.push_back("Recibo \"" + res.Recibo + "\" do evento " + ev.Id +
+                                       " fora da forma esperada: não foi gravado.");
+                    res.Situacao = kSituacaoEnviado;
+                    res.Recibo.clear();
                 }
             }
-            if (res.Situacao == kSituacaoEnviado) todos = false;
-
-            TLinhaProtocolo linha = Linha(lote, ev);
-            linha.Situacao = res.Situacao;
-            linha.Recibo = res.Recibo;
-            if (GravarResultadoProtocolo(FBanco, linha) == 0) InserirLinhaProtocolo(FBanco, linha);
-            if (res.Situacao == kSituacaoAceito && ev.Registro == "R-9000")
-                MarcarReciboExcluido(FBanco, lote.Empresa, ev.ReciboExcluido);
-            r.Eventos.push_back(std::move(res));
         }
-        t.Confirmar();
-        lote.RegistroPendente = false;
-    } catch (const std::exception& e) {
-        r.Avisos.push_back("O resultado do lote " + lote.Protocolo +
-                           " não pôde ser gravado em CTBREINF_PROTOCOL: " + e.what() +
-                           " O lote continua pendente.");
-        r.Resolvido = false;
-        return r;
-    }
-
-    r.Resolvido = todos;
-    if (FPendentes && !lote.Protocolo.empty()) {
-        try {
-            if (todos)
-                FPendentes->Remover(lote.Protocolo);
-        } catch (const std::exception& e) {
-            r.Avisos.push_back(e.what());
+        // A result known before is never taken back by an answer without it.
+        if (res.Situacao != kSituacaoEnviado || ev.Situacao.empty()) {
+            ev.Situacao = res.Situacao;
+            ev.Recibo = res.Recibo;
+        } else {
+            res.Situacao = ev.Situacao;
+            res.Recibo = ev.Recibo;
         }
+        r.Eventos.push_back(std::move(res));
     }
     return r;
 }
 
+TResultadoLoteRegistrado TRegistroEnvios::AplicarRetorno(TLotePendente& lote,
+                                                        const TRetEnvioLote& retorno) {
+    TResultadoLoteRegistrado r = AnotarRetorno(lote, retorno);
+    Assentar(lote, r.Avisos);
+    r.Resolvido = !lote.RegistroPendente && TodosComResultado(lote);
+    return r;
+}
+
+TRegistroEnvios::TGravacaoGuardados TRegistroEnvios::GravarGuardados() {
+    TGravacaoGuardados g;
+    std::vector<TLotePendente> lotes;
+    try {
+        lotes = Guardados();
+    } catch (const std::exception& e) {
+        g.Avisos.push_back(e.what());
+        return g;
+    }
+    g.Guardados = static_cast<int>(lotes.size());
+    if (lotes.empty()) return g;
+    g.Linhas.push_back("Protocolos ou recibos guardados em " + FPendentes->Arquivo() +
+                       " por não terem sido gravados em CTBREINF_PROTOCOL: " +
+                       std::to_string(lotes.size()) + " lote(s); último motivo: " +
+                       (lotes.back().Motivo.empty() ? std::string("o programa parou antes")
+                                                    : lotes.back().Motivo));
+    for (TLotePendente& lote : lotes) {
+        Assentar(lote, g.Avisos);
+        if (!lote.RegistroPendente) ++g.Gravados;
+    }
+    g.Linhas.push_back("Gravados agora em CTBREINF_PROTOCOL: " + std::to_string(g.Gravados) +
+                       " de " + std::to_string(g.Guardados) + " lote(s).");
+    return g;
+}
+
 std::vector<TLotePendente> TRegistroEnvios::Pendentes() const {
-    return FPendentes ? FPendentes->DoBanco(FBanco.Identidade()) : std::vector<TLotePendente>{};
+    std::vector<TLotePendente> r;
+    if (!FPendentes) return r;
+    for (TLotePendente& l : FPendentes->DoBanco(FBanco.Identidade()))
+        if (l.AguardaResultado && !l.Protocolo.empty()) r.push_back(std::move(l));
+    return r;
+}
+
+std::size_t TRegistroEnvios::NoDiario() const {
+    return FPendentes ? FPendentes->DoBanco(FBanco.Identidade()).size() : 0;
+}
+
+std::vector<TLotePendente> TRegistroEnvios::Guardados() const {
+    std::vector<TLotePendente> r;
+    if (!FPendentes) return r;
+    for (TLotePendente& l : FPendentes->DoBanco(FBanco.Identidade()))
+        // A send answered with its results stays only while its rows are not written.
+        if (l.RegistroPendente || !l.AguardaResultado) r.push_back(std::move(l));
+    return r;
 }
 
 }  // namespace nv

@@ -60,6 +60,11 @@ TResultadoRetorno ResultadoDoRetorno(const TeventoCollectionItem& evento);
 std::string ReciboDoRetorno(const TeventoCollectionItem& evento);
 std::string SituacaoDoRetorno(const TeventoCollectionItem& evento);
 
+// The answer's results put on the lot's events, nothing written: a result known before is
+// kept when the answer has none for it; a receipt out of the expected form is refused
+// (said in the warnings).
+TResultadoLoteRegistrado AnotarRetorno(TLotePendente& lote, const TRetEnvioLote& retorno);
+
 class TRegistroEnvios {
   public:
     // `pendentes` may be null (no settings file: the lots are followed only while the
@@ -74,23 +79,47 @@ class TRegistroEnvios {
                                             const TChaveDoEvento& chave,
                                             const TDataHora& agora = Agora()) const;
 
-    // Writes a row per event of the lot (situation "sent") and, when `aguardaResultado`
-    // (2.x), keeps the lot in the pending list first, so that a crash after the send never
-    // loses its protocol. Never raises: what could not be written is said in the returned
-    // warnings, which the caller shows (the protocol is the company's proof of delivery).
+    // Writes a row per event of the lot (situation "sent", or the result the lot already
+    // knows: a 1.x answer carries it). The lot goes to the local journal first, so that a
+    // crash after the send never loses its protocol; it stays there while it waits for
+    // its results (`aguardaResultado`, 2.x) or while the table does not take its rows.
+    // Never raises: what could not be written is said in the returned warnings, with the
+    // reason, which the caller shows (the protocol is the company's proof of delivery).
     std::vector<std::string> Registrar(TLotePendente& lote, bool aguardaResultado);
 
     // Puts the result of a processed lot on the rows of its events (inserting a row the
     // database did not take before), marks the receipts excluded by accepted R-9000s,
-    // and takes the lot off the pending list once every event has its result. An answer
+    // and takes the lot out of the journal once every event has its result on its row.
+    // A result the table does not take is kept in the journal with the lot. An answer
     // event whose Id is not one of the lot's is never written anywhere.
     TResultadoLoteRegistrado AplicarRetorno(TLotePendente& lote, const TRetEnvioLote& retorno);
 
-    // Pending lots of this database.
+    // Writes again what the journal keeps for this database and the table did not take
+    // (rows, results); what was written leaves the journal. Never raises: the returned
+    // lines say what was kept, what was written and, for what is still kept, why.
+    struct TGravacaoGuardados {
+        int Guardados = 0;  // lots with something to write, before
+        int Gravados = 0;   // of those, written now
+        std::vector<std::string> Linhas;
+        std::vector<std::string> Avisos;  // what still could not be written
+    };
+    TGravacaoGuardados GravarGuardados();
+
+    // Lots of this database to consult (sent to the asynchronous service, results not
+    // all known yet).
     std::vector<TLotePendente> Pendentes() const;
+    // Lots of this database whose rows or results are not all in the table yet.
+    std::vector<TLotePendente> Guardados() const;
+    // Every lot the journal holds for this database. Raises when it cannot be read.
+    std::size_t NoDiario() const;
 
   private:
     TLinhaProtocolo Linha(const TLotePendente& lote, const TEventoEnviado& evento) const;
+    // Every row of the lot with what it knows, in one transaction. Raises.
+    void Escrever(const TLotePendente& lote);
+    // Escrever, then the journal brought up to date: the lot leaves it once its rows
+    // hold everything it will ever know. What the user must be told goes to `avisos`.
+    void Assentar(TLotePendente& lote, std::vector<std::string>& avisos);
 
     TBancoDados& FBanco;
     TLotesPendentes* FPendentes;

@@ -179,23 +179,22 @@ std::vector<std::string> TServicosRequisicao::GravarProtocolo(const TChaveDoEven
     std::vector<TLotePendente> lotes = registro.LotesDoEnvio(FReinf, FEstado.CodEmpresa(), chave);
     std::vector<std::string> avisos;
     for (TLotePendente& lote : lotes) {
+        if (!leiaute2x) {
+            // 1.x: the answer already holds the results; they go to the rows at once.
+            for (const TResultadoLote& l : FReinf.WebServices().Lotes()) {
+                if (!l.RetEnvioLote) continue;
+                const TeventoCollection& ev = l.RetEnvioLote->eventos;
+                bool contem = false;
+                for (std::size_t i = 0; i < ev.Count() && !contem; ++i)
+                    contem = ev[i].Id == lote.Eventos.front().Id;
+                if (!contem) continue;
+                TResultadoLoteRegistrado r = AnotarRetorno(lote, *l.RetEnvioLote);
+                avisos.insert(avisos.end(), r.Avisos.begin(), r.Avisos.end());
+            }
+        }
         std::vector<std::string> a = registro.Registrar(lote, leiaute2x);
         avisos.insert(avisos.end(), a.begin(), a.end());
-        if (leiaute2x) {
-            FLotesEnviados.push_back(lote);
-            continue;
-        }
-        // 1.x: the answer already holds the results.
-        for (const TResultadoLote& l : FReinf.WebServices().Lotes()) {
-            if (!l.RetEnvioLote) continue;
-            const TeventoCollection& ev = l.RetEnvioLote->eventos;
-            bool contem = false;
-            for (std::size_t i = 0; i < ev.Count() && !contem; ++i)
-                contem = ev[i].Id == lote.Eventos.front().Id;
-            if (!contem) continue;
-            TResultadoLoteRegistrado r = registro.AplicarRetorno(lote, *l.RetEnvioLote);
-            avisos.insert(avisos.end(), r.Avisos.begin(), r.Avisos.end());
-        }
+        if (leiaute2x) FLotesEnviados.push_back(lote);
     }
     return avisos;
 }
@@ -283,9 +282,14 @@ void TServicosRequisicao::AcompanharLotes(ITelaRequisicao& tela) {
 }
 
 int TServicosRequisicao::ConsultarPendentes(ITelaRequisicao& tela, bool aguardar) {
-    std::vector<TLotePendente> lotes = TRegistroEnvios(FBanco, Pendentes).Pendentes();
-    if (lotes.empty()) return 0;
-    return static_cast<int>(Acompanhar(std::move(lotes), tela, aguardar).size());
+    TRegistroEnvios registro(FBanco, Pendentes);
+    // What the table did not take before goes first: it needs no consultation.
+    const TRegistroEnvios::TGravacaoGuardados g = registro.GravarGuardados();
+    if (!g.Linhas.empty()) tela.AcrescentarDados(g.Linhas);
+    for (const std::string& aviso : g.Avisos) tela.Aviso(aviso);
+    std::vector<TLotePendente> lotes = registro.Pendentes();
+    if (!lotes.empty()) Acompanhar(std::move(lotes), tela, aguardar);
+    return static_cast<int>(registro.NoDiario());
 }
 
 void TServicosRequisicao::CarregarEmpresa() {

@@ -76,9 +76,11 @@ class TServicosRequisicao : public IServicosRequisicao {
     void AcompanharLotes(ITelaRequisicao& tela) override;
     void CarregarEmpresa() override;
 
-    // The pending lots of this database (sent earlier, results not in the log yet) are
-    // consulted once each or, with `aguardar`, until processed; their outcomes shown and
-    // recorded. The number of lots still pending afterwards.
+    // What the journal keeps for this database and the table did not take is written
+    // again (what was kept and why is shown); then the pending lots (sent earlier,
+    // results not in the log yet) are consulted once each or, with `aguardar`, until
+    // processed, their outcomes shown and recorded. The number of lots still in the
+    // journal afterwards.
     int ConsultarPendentes(ITelaRequisicao& tela, bool aguardar);
 
     // PR_COD of an event sent from the preview row of `chave`.

@@ -38,6 +38,7 @@ class TesteFluxo2x : public QObject {
 
     void recibos_retificacao_exclusao_e_periodo_fechado();
     void lote_em_processamento_resolvido_na_proxima_abertura();
+    void protocolo_que_o_log_recusa_fica_no_diario_ate_a_proxima_abertura();
 
   private:
     // Rows of the log: "key|situation|receipt", newest first.
@@ -265,6 +266,50 @@ void TesteFluxo2x::lote_em_processamento_resolvido_na_proxima_abertura() {
     FDialogos->Mensagens.clear();
     j->btnConsultar->click();
     QVERIFY(FDialogos->Mensagens.value(0).contains(QStringLiteral("inválido")));
+}
+
+void TesteFluxo2x::protocolo_que_o_log_recusa_fica_no_diario_ate_a_proxima_abertura() {
+    const QString lotes = FAmbiente.Arquivo(QStringLiteral("efd-reinf-lotes.json"));
+    // The ERP's table refuses every new row for a while.
+    QVERIFY(!FBancada
+                 .Sql(QStringLiteral("CREATE TRIGGER nv_bloqueio BEFORE INSERT ON CTBREINF_PROTOCOL "
+                                     "BEGIN SELECT RAISE(ABORT, 'tabela bloqueada pelo ERP'); END; "
+                                     "SELECT 'ok';"))
+                 .isNull());
+    const int antes = Log(QStringLiteral("R-1000")).size();
+    QString protocolo;
+    {
+        auto j = FBancada.AbrirJanela();
+        QVERIFY(j);
+        j->Radios.value(TTipoEventoReinf::teR1000)->click();
+        j->btnEnviar->click();
+        ComEspera(*j, [&] { j->enviar_agora->click(); });
+        // Told at once: the protocol, the table, why, and where it is kept.
+        const QString avisos = FDialogos->Avisos.join('\n');
+        QVERIFY2(avisos.contains(QStringLiteral("CTBREINF_PROTOCOL")), qPrintable(avisos));
+        QVERIFY2(avisos.contains(QStringLiteral("tabela bloqueada pelo ERP")), qPrintable(avisos));
+        QVERIFY2(avisos.contains(lotes), qPrintable(avisos));
+        QCOMPARE(Log(QStringLiteral("R-1000")).size(), antes);
+        QVERIFY(QFile::exists(lotes));
+        QVERIFY(FBancada.LerTexto(lotes).contains(QStringLiteral("\"registroPendente\": true")));
+        Capturar(j.get(), QStringLiteral("protocolo-no-diario"));
+    }
+    // The table takes rows again: the next start writes what was kept.
+    QVERIFY(!FBancada.Sql(QStringLiteral("DROP TRIGGER nv_bloqueio; SELECT 'ok';")).isNull());
+    FDialogos->Avisos.clear();
+    auto j = FBancada.AbrirJanela();
+    QVERIFY(j);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(lotes), 20000);
+    const QString dados = j->mmoDados->toPlainText();
+    QVERIFY2(dados.contains(QStringLiteral("por não terem sido gravados em CTBREINF_PROTOCOL: 1 "
+                                           "lote(s); último motivo:")),
+             qPrintable(dados));
+    QVERIFY2(dados.contains(QStringLiteral("Gravados agora em CTBREINF_PROTOCOL: 1 de 1 lote(s).")),
+             qPrintable(dados));
+    QVERIFY2(FDialogos->Avisos.isEmpty(), qPrintable(FDialogos->Avisos.join('\n')));
+    const QStringList r1000 = Log(QStringLiteral("R-1000"));
+    QCOMPARE(r1000.size(), antes + 1);
+    QVERIFY2(!r1000.first().contains(QStringLiteral("|0|")), qPrintable(r1000.first()));
 }
 
 QTEST_MAIN(TesteFluxo2x)

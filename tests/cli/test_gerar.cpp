@@ -75,13 +75,7 @@ class Gerar : public TesteMotor {
 
     // The eight arguments of the demo database, then the component's options.
     std::vector<std::string> Base(const std::string& empresa = "001") const {
-        const auto l = Demo().Linha(empresa);
-        std::vector<std::string> a = {"gerar", "--formato-data", l[0], "--protocolo",
-                                      l[1],    "--banco",        l[4], "--empresa",
-                                      empresa};
-        if (!l[2].empty()) a.insert(a.end(), {"--host", l[2]});
-        if (!l[3].empty()) a.insert(a.end(), {"--porta", l[3]});
-        if (!l[5].empty()) a.insert(a.end(), {"--usuario", l[5]});
+        std::vector<std::string> a = OpcoesBanco(Demo(), "gerar", empresa);
         a.insert(a.end(), {"--pfx", Pki("ecnpj.pfx"), "--senha-cert-env", "NV_TESTE_SENHA_PFX",
                            "--schemas", NV_SCHEMAS_DIR, "--saida", (pasta_ / "saida").string(),
                            "--ambiente", "restrita"});

@@ -203,6 +203,19 @@ class TBancoDemo {
     std::string nome_;
 };
 
+// `reinf COMANDO` options naming the demo database and the company, as the command line
+// takes the ERP's arguments.
+inline std::vector<std::string> OpcoesBanco(const TBancoDemo& demo, const std::string& comando,
+                                            const std::string& empresa = "001") {
+    const auto l = demo.Linha(empresa);
+    std::vector<std::string> a = {comando, "--formato-data", l[0], "--protocolo", l[1],
+                                  "--banco", l[4], "--empresa", empresa};
+    if (!l[2].empty()) a.insert(a.end(), {"--host", l[2]});
+    if (!l[3].empty()) a.insert(a.end(), {"--porta", l[3]});
+    if (!l[5].empty()) a.insert(a.end(), {"--usuario", l[5]});
+    return a;
+}
+
 // Fixture of the tests that run on both engines: a fresh demo database, connected.
 class TesteMotor : public ::testing::TestWithParam<Motor> {
   protected:

@@ -76,7 +76,7 @@ class RegistroEnvios : public TesteMotor {
         l.Data = base.Data;
         l.Hora = base.Hora;
         for (const auto& [id, chave] : eventos)
-            l.Eventos.push_back(TEventoEnviado{id, registro, chave, base.Seq, ""});
+            l.Eventos.push_back(TEventoEnviado{id, registro, chave, base.Seq, "", "", ""});
         return l;
     }
 
@@ -226,7 +226,7 @@ TEST(LotesPendentes, ArquivoIlegivelNaoEPerdido) {
     EXPECT_EQ(aparte, 1);
     ASSERT_EQ(pendentes.Ler().size(), 1u);
     EXPECT_TRUE(pendentes.DoBanco("outro").empty());
-    pendentes.Remover("2.202612.7");
+    pendentes.Remover(l);
     EXPECT_FALSE(std::filesystem::exists(arquivo));
 }
 
