@@ -27,6 +27,12 @@ QJsonObject ParaJson(const TLotePendente& l) {
         QJsonObject o{{"id", Q(e.Id)}, {"registro", Q(e.Registro)}, {"chave", Q(e.Chave)},
                       {"seq", Q(e.Seq)}};
         if (!e.ReciboExcluido.empty()) o.insert("reciboExcluido", Q(e.ReciboExcluido));
+        if (!e.TotaisERP.empty()) {
+            QJsonObject totais;
+            for (const auto& [nome, valor] : e.TotaisERP) totais.insert(Q(nome), Q(valor));
+            o.insert("totaisERP", totais);
+        }
+        if (!e.Retorno.empty()) o.insert("retorno", Q(e.Retorno));
         eventos.append(o);
     }
     return QJsonObject{{"protocolo", Q(l.Protocolo)},
@@ -48,9 +54,12 @@ TLotePendente DeJson(const QJsonObject& o) {
     l.RegistroPendente = o.value("registroPendente").toBool();
     for (const QJsonValue& v : o.value("eventos").toArray()) {
         const QJsonObject e = v.toObject();
-        l.Eventos.push_back(TEventoEnviado{S(e.value("id")), S(e.value("registro")),
-                                           S(e.value("chave")), S(e.value("seq")),
-                                           S(e.value("reciboExcluido"))});
+        TEventoEnviado ev{S(e.value("id")), S(e.value("registro")), S(e.value("chave")),
+                          S(e.value("seq")), S(e.value("reciboExcluido")), {}, S(e.value("retorno"))};
+        const QJsonObject totais = e.value("totaisERP").toObject();
+        for (auto i = totais.begin(); i != totais.end(); ++i)
+            ev.TotaisERP[i.key().toStdString()] = S(i.value());
+        l.Eventos.push_back(std::move(ev));
     }
     return l;
 }
@@ -77,6 +86,16 @@ class TTrava {
 std::string ArquivoLotesPendentes(const std::string& arquivoConfiguracoes) {
     std::filesystem::path p(arquivoConfiguracoes);
     p.replace_filename(p.stem().string() + "-lotes.json");
+    return p.string();
+}
+
+std::string ArquivoRetornosGuardados(const std::string& arquivoLotesPendentes) {
+    std::filesystem::path p(arquivoLotesPendentes);
+    std::string nome = p.stem().string();
+    const std::string sufixo = "-lotes";
+    if (nome.size() > sufixo.size() && nome.compare(nome.size() - sufixo.size(), sufixo.size(), sufixo) == 0)
+        nome.resize(nome.size() - sufixo.size());
+    p.replace_filename(nome + "-retornos.json");
     return p.string();
 }
 

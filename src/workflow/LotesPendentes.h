@@ -5,6 +5,7 @@
 // to put each result on the log row of its event (the event Ids, which the log table
 // has no column for) is kept in a small local file beside the settings file, written
 // atomically, so that a pending lot is found again at the next start.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct TEventoEnviado {
     std::string Seq;       // PR_SEQ of its row ("yyyymmdd hh:nn:ss"), unique in the lot
     // R-9000: the receipt it excludes; once accepted, the row of that receipt is marked.
     std::string ReciboExcluido;
+    // The amounts the event carried (element name to decimal text), for the period
+    // report to set beside the totals the tax authority computed.
+    std::map<std::string, std::string> TotaisERP;
+    // The tax authority's answer for the event (its evento element), once known.
+    std::string Retorno;
 };
 
 struct TLotePendente {
@@ -34,6 +40,9 @@ struct TLotePendente {
 
 // "efd-reinf.ini" gives "efd-reinf-lotes.json", in the same folder.
 std::string ArquivoLotesPendentes(const std::string& arquivoConfiguracoes);
+// The lots whose answers came, kept with each event's answer for the period report:
+// "efd-reinf-lotes.json" gives "efd-reinf-retornos.json". The same file form and class.
+std::string ArquivoRetornosGuardados(const std::string& arquivoLotesPendentes);
 
 class TLotesPendentes {
   public:
