@@ -31,6 +31,9 @@ const std::vector<TTotalDoTipo>& TotaisServicosTomados() {
         {"Base de cálculo da retenção", TLadoERP::Evento, {"vlrTotalBaseRet"}, {"vlrTotalBaseRet"}},
         {"Retenção principal", TLadoERP::Evento, {"vlrTotalRetPrinc"}, {"vlrTotalRetPrinc"}},
         {"Retenção adicional", TLadoERP::Evento, {"vlrTotalRetAdic"}, {"vlrTotalRetAdic"}},
+        // The 2.x totals give the retention per revenue code instead.
+        {"Retenção por código de receita", TLadoERP::Evento,
+         {"vlrTotalRetPrinc", "vlrTotalRetAdic"}, {"vlrCRTom"}},
         {"Retenção principal não efetuada", TLadoERP::Evento, {"vlrTotalNRetPrinc"},
          {"vlrTotalNRetPrinc"}},
         {"Retenção adicional não efetuada", TLadoERP::Evento, {"vlrTotalNRetAdic"},
@@ -101,6 +104,17 @@ constexpr TTipoRelatorio kTipos[] = {
     {"R-9000", "Exclusão de eventos"},
 };
 
+// An amount as the events and the answers write it: a decimal comma ("88333,00"), or a
+// point; a text with both (thousands grouped) or anything else is no amount.
+std::optional<TMoeda> LerValorReinf(std::string texto) {
+    if (texto.find(',') != std::string::npos) {
+        if (texto.find('.') != std::string::npos) return std::nullopt;
+        for (char& c : texto)
+            if (c == ',') c = '.';
+    }
+    return TMoeda::LerTexto(texto);
+}
+
 // The sum of the elements named `tags` in `xml` (with or without a namespace prefix);
 // nullopt when none is there or one is no decimal amount.
 std::optional<TMoeda> Somar(const std::string& xml, const std::vector<std::string>& tags) {
@@ -109,7 +123,7 @@ std::optional<TMoeda> Somar(const std::string& xml, const std::vector<std::strin
         const std::regex re("<(?:[A-Za-z0-9_]+:)?" + tag + ">\\s*([^<]*?)\\s*</");
         for (auto i = std::sregex_iterator(xml.begin(), xml.end(), re); i != std::sregex_iterator();
              ++i) {
-            const auto v = TMoeda::LerTexto((*i)[1].str());
+            const auto v = LerValorReinf((*i)[1].str());
             if (!v) return std::nullopt;
             soma = soma.value_or(TMoeda()) + *v;
         }

@@ -73,6 +73,10 @@ TEST(TotaisDoEvento, SomaOsValoresQueAReceitaTotaliza) {
     EXPECT_EQ(TotaisDoEvento("R-2060", "<ns:vlrCPApurTotal>45.10</ns:vlrCPApurTotal>")
                   .at("vlrCPApurTotal"),
               "45.1000");
+    // The events and the answers write a decimal comma.
+    EXPECT_EQ(TotaisDoEvento("R-2010", "<vlrTotalBaseRet>88333,00</vlrTotalBaseRet>")
+                  .at("vlrTotalBaseRet"),
+              "88333.0000");
     // A value in another form is left out, never summed as something else.
     EXPECT_TRUE(TotaisDoEvento("R-2010", "<vlrTotalBaseRet>1.000,00</vlrTotalBaseRet>").empty());
     EXPECT_TRUE(TotaisDoEvento("R-1000", r2010).empty());
