@@ -6,6 +6,14 @@
 #                    build-services/pg, listening on a Unix socket in that folder and on
 #                    127.0.0.1 port $NV_PG_PORT (55432), trust authentication; exports
 #                    PGHOST, PGPORT, PGUSER and NV_PG_AVAILABLE=1.
+#                    Then writes the ODBC data sources of that server (nv_odbc_sources).
+# nv_odbc_sources    writes build-services/odbc/odbcinst.ini and odbc.ini, user-level
+#                    files of this checkout (nothing under /etc is changed): the data
+#                    source nv-reinf-pg (Debian's PostgreSQL ODBC driver, the private
+#                    server) and nv-reinf-sqlite (the SQLite ODBC driver; the database
+#                    file is named in the connection string); exports ODBCSYSINI, ODBCINI,
+#                    NV_ODBC_DSN_PG and NV_ODBC_DSN_SQLITE for the data sources whose
+#                    driver is installed.
 # nv_stop_services   stops the cluster if this shell started it; a cluster that was
 #                    already running (another shell of the same checkout uses it) is left
 #                    alone. `nv_stop_services --forcar` stops it in any case.
@@ -176,6 +184,47 @@ nv_start_services() {
     _NV_PG_DIR=$dir
     export PGHOST=$dir PGPORT=$port PGUSER=postgres NV_PG_AVAILABLE=1
     _nv_log "PostgreSQL $(basename "$(dirname "$bin")") on $dir (port $port)"
+    nv_odbc_sources
+}
+
+# The shared object of an ODBC driver installed by a Debian package; empty when absent.
+_nv_odbc_driver() {
+    local lib
+    lib=$(dpkg -L "$1" 2>/dev/null | grep -E "/$2\$" | head -n1) || true
+    [ -n "$lib" ] && [ -f "$lib" ] && echo "$lib"
+}
+
+nv_odbc_sources() {
+    local dir=${NV_SERVICES_DIR:-$NV_SERVICES_ROOT/build-services}/odbc
+    local pg sqlite
+    pg=$(_nv_odbc_driver odbc-postgresql psqlodbcw.so) || true
+    sqlite=$(_nv_odbc_driver libsqliteodbc libsqlite3odbc.so) || true
+    mkdir -p "$dir"
+    {
+        echo "# Written by tools/services.sh: ODBC drivers of this checkout's tests."
+        [ -z "$pg" ] || printf '[NV PostgreSQL Unicode]\nDriver=%s\n\n' "$pg"
+        [ -z "$sqlite" ] || printf '[NV SQLite3]\nDriver=%s\n\n' "$sqlite"
+    } >"$dir/odbcinst.ini"
+    {
+        echo "# Written by tools/services.sh: ODBC data sources of this checkout's tests."
+        if [ -n "$pg" ] && [ "${NV_PG_AVAILABLE:-}" = 1 ]; then
+            printf '[nv-reinf-pg]\nDriver=NV PostgreSQL Unicode\nServername=%s\nPort=%s\nDatabase=postgres\nUsername=%s\n\n' \
+                "$PGHOST" "$PGPORT" "$PGUSER"
+        fi
+        [ -z "$sqlite" ] || printf '[nv-reinf-sqlite]\nDriver=NV SQLite3\nTimeout=3000\n\n'
+    } >"$dir/odbc.ini"
+    export ODBCSYSINI=$dir ODBCINI=$dir/odbc.ini
+    unset NV_ODBC_DSN_PG NV_ODBC_DSN_SQLITE
+    if [ -n "$pg" ] && [ "${NV_PG_AVAILABLE:-}" = 1 ]; then
+        export NV_ODBC_DSN_PG=nv-reinf-pg
+    else
+        _nv_log "warning: no PostgreSQL ODBC driver (odbc-postgresql) or server; the ODBC tests on PostgreSQL will be skipped"
+    fi
+    if [ -n "$sqlite" ]; then
+        export NV_ODBC_DSN_SQLITE=nv-reinf-sqlite
+    else
+        _nv_log "warning: no SQLite ODBC driver (libsqliteodbc); the ODBC tests on SQLite will be skipped"
+    fi
 }
 
 _nv_pg_unavailable() {

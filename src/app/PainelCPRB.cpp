@@ -187,7 +187,11 @@ void TPainelCPRB::Mostrar(const TTelaCPRB& tela, bool ocupado) {
     vlr1->SetValue(tela.Vlr1().ComoDouble());
     vlr2->SetValue(tela.Vlr2().ComoDouble());
     vlr3->SetValue(tela.Vlr3().ComoDouble());
-    protocolo_2060->setText(Q(tela.Protocolo()));
+    // The protocol shows whole, however long the service makes it.
+    const QString protocolo = Q(tela.Protocolo());
+    protocolo_2060->setText(protocolo);
+    protocolo_2060->setMinimumWidth(
+        std::max(130, protocolo_2060->fontMetrics().horizontalAdvance(protocolo) + 16));
     enviar_cprb->setText(Q(tela.EnviarCaption()));
     enviar_cprb->setEnabled(!ocupado && tela.EnviarHabilitado());
     Label33->setEnabled(!ocupado);

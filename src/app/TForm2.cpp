@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <exception>
@@ -37,6 +39,7 @@
 #include "app/DialogoConsultaLote.h"
 #include "app/Dialogos.h"
 #include "app/FrmStatus.h"
+#include "app/LargurasColunas.h"
 #include "app/PainelCPRB.h"
 #include "app/RadioGroup.h"
 #include "app/SelecionarCertificado.h"
@@ -44,6 +47,7 @@
 #include "app/TT_r4020.h"
 #include "app/TelaConfig.h"
 #include "frame/NvDFe.h"
+#include "relatorio/RelatorioPdf.h"
 #include "transmission/AcompanhamentoLote.h"
 #include "workflow/Coleta.h"
 #include "workflow/ExibirConsulta.h"
@@ -51,6 +55,7 @@
 #include "workflow/LogProtocolo.h"
 #include "workflow/Periodo.h"
 #include "workflow/RegistroEnvios.h"
+#include "workflow/RelatorioPeriodo.h"
 #include "workflow/ServicosRequisicao.h"
 
 namespace nv::app {
@@ -592,8 +597,8 @@ void TForm2::PrepararGrade(QTableWidget* grade) {
     grade->setHorizontalHeaderLabels({QStringLiteral("REGISTRO"), QStringLiteral("DESCRIÇÃO"),
                                       QStringLiteral("ULTIMO PROTOCOLO"), QStringLiteral("DATA"),
                                       QStringLiteral("RECIBO"), QString()});
-    const int larguras[] = {62, 312, 162, 94, 169, 34};
-    for (int i = 0; i < TGradePrevia::kColunas; ++i) grade->setColumnWidth(i, larguras[i]);
+    for (int i = 0; i < TGradePrevia::kColunas; ++i)
+        grade->setColumnWidth(i, kLargurasPrevia[static_cast<std::size_t>(i)]);
     grade->verticalHeader()->hide();
     grade->verticalHeader()->setDefaultSectionSize(20);
     // The narrow key column must still show its whole header.
@@ -608,7 +613,7 @@ void TForm2::PrepararGrade(QTableWidget* grade) {
 
 QFrame* TForm2::CriarTela3() {
     QFrame* tela = Painel("tela3", this);
-    tela->resize(880, 540);
+    tela->resize(kLarguraPainel, 540);
     auto* coluna = new QVBoxLayout(tela);
     coluna->setContentsMargins(8, 4, 8, 8);
     auto* barra = new QHBoxLayout;
@@ -655,7 +660,7 @@ QFrame* TForm2::CriarTela3() {
 
 QFrame* TForm2::CriarTela5() {
     QFrame* tela = Painel("tela5", this);
-    tela->resize(880, 540);
+    tela->resize(kLarguraPainel, 540);
     auto* coluna = new QVBoxLayout(tela);
     coluna->setContentsMargins(8, 4, 8, 8);
     auto* barra = new QHBoxLayout;
@@ -692,8 +697,12 @@ QFrame* TForm2::CriarTela5() {
     btnBuscarRecibo = new QPushButton(QStringLiteral("Buscar Recibo de Entrega"), tela);
     btnBuscarRecibo->setObjectName(QStringLiteral("btnBuscarRecibo"));
     filtros->addWidget(btnBuscarRecibo);
+    btnRelatorio = new QPushButton(QStringLiteral("Relatório do período"), tela);
+    btnRelatorio->setObjectName(QStringLiteral("btnRelatorio"));
+    filtros->addWidget(btnRelatorio);
     connect(btnLocalizar, &QPushButton::clicked, this, &TForm2::btnLocalizarClick);
     connect(btnBuscarRecibo, &QPushButton::clicked, this, &TForm2::btnBuscarReciboClick);
+    connect(btnRelatorio, &QPushButton::clicked, this, &TForm2::btnRelatorioClick);
     filtros->addStretch(1);
     coluna->addLayout(filtros);
 
@@ -921,6 +930,24 @@ void TForm2::Centralizar(QWidget* painel, int deslocamento) {
     painel->move((width() - painel->width()) / 2 + deslocamento, (height() - painel->height()) / 2);
 }
 
+void TForm2::AjustarGrade(QWidget* painel, QTableWidget* grade) {
+    // The panel may grow to the window's width (which fits a 1366 x 768 screen); the
+    // description column gives way first, then the panel widens, so that a key, a
+    // protocol, a date or a receipt is never cut.
+    constexpr int kMargens = 2 * 8 + 4;
+    const int maximo = width() - 8;
+    const int necessaria = AjustarLarguras(
+        grade, {kLargurasPrevia.begin(), kLargurasPrevia.end()},
+        {TGradePrevia::kChave, TGradePrevia::kProtocolo, TGradePrevia::kData,
+         TGradePrevia::kRecibo},
+        TGradePrevia::kDescricao, kLarguraPainel - kMargens);
+    const int largura = std::clamp(necessaria + kMargens, kLarguraPainel, maximo);
+    if (largura != painel->width()) {
+        painel->resize(largura, painel->height());
+        Centralizar(painel, -3);
+    }
+}
+
 void TForm2::MostrarPrevia() {
     Centralizar(tela3, -3);
     PreviaAlterada();
@@ -977,6 +1004,7 @@ void TForm2::PreviaAlterada() {
                 item->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
             consulta->setItem(linha - 1, c, item);
         }
+    AjustarGrade(tela3, consulta);
     if (g.Row() >= 1) consulta->setCurrentCell(g.Row() - 1, 0);
     QStringList linhas;
     for (const std::string& l : FRequisicao->Resposta()) linhas << Q(l);
@@ -1115,10 +1143,9 @@ void TForm2::PreencherConsulta3(const std::vector<std::array<std::string, 5>>& l
         std::max<int>(TGradePrevia::kLinhasEmRepouso - 1, static_cast<int>(linhas.size())));
     for (int i = 0; i < static_cast<int>(linhas.size()); ++i)
         for (int c = 0; c < 5; ++c)
-            consulta3->setItem(
-                i, c,
-                new QTableWidgetItem(
-                    Q(linhas[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)])));
+            consulta3->setItem(i, c, new QTableWidgetItem(Q(linhas[static_cast<std::size_t>(i)]
+                                                              [static_cast<std::size_t>(c)])));
+    AjustarGrade(tela5, consulta3);
 }
 
 void TForm2::btnLocalizarClick() {
@@ -1135,6 +1162,40 @@ void TForm2::btnLocalizarClick() {
         resposta3->setPlainText(
             linhas.empty() ? QStringLiteral("Nenhum envio registrado a partir do dia escolhido.")
                            : QStringLiteral("%1 envio(s) registrado(s).").arg(linhas.size()));
+    });
+}
+
+void TForm2::btnRelatorioClick() {
+    if (FOcupado) return;
+    QString periodo = QDate::currentDate().addMonths(-1).toString(QStringLiteral("MM/yyyy"));
+    if (!TDialogos::Entrada(this, QStringLiteral("Relatório do período"),
+                            QStringLiteral("Período (MM/AAAA)"), periodo))
+        return;
+    ComoErro([&] {
+        if (!PeriodoAceito(S(periodo))) {
+            Mensagem("Período inválido: " + S(periodo) + " (use MM/AAAA).");
+            return;
+        }
+        const TLotesPendentes retornos(ArquivoRetornosGuardados(FLotesPendentes.Arquivo()));
+        const TRelatorioPeriodo r =
+            MontarRelatorio(FBanco, FEstado.CodEmpresa(), S(periodo), retornos.Ler());
+        if (r.Vazio()) {
+            resposta3->setPlainText(QStringLiteral("Nenhum evento foi enviado no período %1: o "
+                                                   "relatório não foi gerado.")
+                                        .arg(periodo));
+            return;
+        }
+        const QString pasta = TDialogos::EscolherPasta(
+            this, Q(FReinf->Configuracoes().Arquivos().PathSalvar()));
+        if (pasta.isEmpty()) return;
+        const QString arquivo =
+            QDir(pasta).filePath(QStringLiteral("relatorio-reinf-%1-%2.pdf")
+                                     .arg(Q(FEstado.CodEmpresa()), QString(periodo).remove('/')));
+        GravarRelatorioPdf(r, S(arquivo));
+        resposta3->setPlainText(QStringLiteral("Relatório do período %1 gravado em %2 (%3 "
+                                               "diferença(s) de totais).")
+                                    .arg(periodo, arquivo)
+                                    .arg(r.Diferencas()));
     });
 }
 

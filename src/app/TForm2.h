@@ -96,6 +96,7 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     // Upper bar of the consultation panel: the log rows of the chosen event from the
     // chosen day, and the receipts the tax authority holds for an event and period.
     void btnLocalizarClick();
+    void btnRelatorioClick();
     void btnBuscarReciboClick();
     // R-9000: the receipts in force of the log for the chosen event and period.
     void btRecibosClick();
@@ -191,7 +192,7 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     QToolButton* Label53 = nullptr;
     QComboBox* cbEventosConsulta = nullptr;
     QDateEdit* dtConsulta = nullptr;
-    QPushButton *btnLocalizar = nullptr, *btnBuscarRecibo = nullptr;
+    QPushButton *btnLocalizar = nullptr, *btnBuscarRecibo = nullptr, *btnRelatorio = nullptr;
     QTableWidget* consulta3 = nullptr;
     QTextEdit* resposta3 = nullptr;
     // Settings panel.
@@ -224,6 +225,11 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     void Centralizar(QWidget* painel, int deslocamento);
     void ComoErro(const std::function<void()>& acao);
     void PrepararGrade(QTableWidget* grade);
+    // Widths of the preview columns after a fill, and the panel's width to match.
+    void AjustarGrade(QWidget* painel, QTableWidget* grade);
+    // The screen's widths of the preview columns (minimums) and of the preview panels.
+    static constexpr std::array<int, 6> kLargurasPrevia = {62, 312, 162, 94, 169, 34};
+    static constexpr int kLarguraPainel = 880;
     // The rows of the consultation grid: key, description, protocol, date, receipt.
     void PreencherConsulta3(const std::vector<std::array<std::string, 5>>& linhas);
 

@@ -6,6 +6,7 @@
 
 #include "cli/ComandoGerar.h"
 #include "cli/ComandoImportarPagamentos.h"
+#include "cli/ComandoRelatorio.h"
 #include "cli/ComandosReinf.h"
 #include "cli/ComandosTransmissao.h"
 #include "cli/OpcoesReinf.h"
@@ -55,6 +56,9 @@ int main(int argc, char* argv[]) {
     if (argc > 1 && std::string(argv[1]) == "importar-pagamentos")
         return ComandoImportarPagamentos(std::vector<std::string>(argv + 2, argv + argc), std::cout,
                                          std::cerr);
+    // And the period report.
+    if (argc > 1 && std::string(argv[1]) == "relatorio")
+        return ComandoRelatorio(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     TOpcoesReinf opcoes;
     try {
         opcoes = LerLinhaDeComando(argc, argv);

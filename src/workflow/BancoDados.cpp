@@ -317,6 +317,10 @@ bool TBancoDados::Conectar(const TArgumentosERP& a) {
             break;
         case TMotorBanco::mbODBC:
             OdbcLeituraConfirmada(FDb);
+            // Decimals as the driver's text: read as a double, a text that is no number
+            // (a decimal comma, letters kept in a numeric column) would become some
+            // amount without a word; as text it is read exactly or refused by name.
+            FDb.setNumericalPrecisionPolicy(QSql::HighPrecision);
             break;
         case TMotorBanco::mbDesconhecido:
             break;

@@ -1,5 +1,7 @@
 #include "workflow/LogProtocolo.h"
 
+#include <algorithm>
+
 #include <QSqlRecord>
 
 #include <set>
@@ -193,26 +195,51 @@ std::string TextoSituacao(const std::string& situacao) {
     return situacao;
 }
 
+namespace {
+
+// The row under `q` (PR_COD, PR_DAT, PR_HOR, PR_PROTOCOL, PR_SIT, PR_RECIBO, PR_SEQ).
+TLinhaRegistrada LinhaRegistrada(const QSqlQuery& q, const std::string& formatoData) {
+    return TLinhaRegistrada{
+        TBancoDados::Campo(q, "PR_COD"),
+        DataDoLog(q.value(q.record().indexOf(QStringLiteral("PR_DAT"))), formatoData) + " " +
+            TBancoDados::Campo(q, "PR_HOR"),
+        TBancoDados::Campo(q, "PR_PROTOCOL"), TBancoDados::Campo(q, "PR_SIT"),
+        TBancoDados::Campo(q, "PR_RECIBO"), TBancoDados::Campo(q, "PR_SEQ")};
+}
+
+}  // namespace
+
 std::vector<TLinhaRegistrada> LinhasDoLog(TBancoDados& banco, const std::string& codEmpresa,
                                           const std::string& codigoEvento, const TDataHora& desde) {
     TLinhaProtocolo inicio;
     MomentoDaLinha(inicio, TDataHora::Data(desde.ano, desde.mes, desde.dia), banco.FormatoDataSQL());
     QSqlQuery q = banco.Abrir(
-        QStringLiteral("SELECT PR_COD, PR_DAT, PR_HOR, PR_PROTOCOL, PR_SIT, PR_RECIBO FROM "
-                       "CTBREINF_PROTOCOL WHERE PR_EMP = ? AND PR_REG = ? AND PR_SEQ >= ?") +
+        QStringLiteral("SELECT PR_COD, PR_DAT, PR_HOR, PR_PROTOCOL, PR_SIT, PR_RECIBO, PR_SEQ "
+                       "FROM CTBREINF_PROTOCOL WHERE PR_EMP = ? AND PR_REG = ? AND PR_SEQ >= ?") +
             QLatin1String(kMaisNovoPrimeiro),
         Valores({codEmpresa, CodigoEventoDoTitulo(codigoEvento), inicio.Seq}));
     std::vector<TLinhaRegistrada> r;
-    while (q.next()) {
-        r.push_back(TLinhaRegistrada{
-            TBancoDados::Campo(q, "PR_COD"),
-            DataDoLog(q.value(q.record().indexOf(QStringLiteral("PR_DAT"))),
-                      banco.FormatoDataSQL()) +
-                " " + TBancoDados::Campo(q, "PR_HOR"),
-            TBancoDados::Campo(q, "PR_PROTOCOL"), TBancoDados::Campo(q, "PR_SIT"),
-            TBancoDados::Campo(q, "PR_RECIBO")});
-    }
+    while (q.next()) r.push_back(LinhaRegistrada(q, banco.FormatoDataSQL()));
     q.finish();
+    return r;
+}
+
+std::vector<TLinhaRegistrada> LinhasDoPeriodo(TBancoDados& banco, const std::string& codEmpresa,
+                                              const std::string& codigoEvento,
+                                              const std::string& periodo) {
+    const std::string codigo = CodigoEventoDoTitulo(codigoEvento);
+    const std::string base = ChaveProtocolo(codigo, periodo);
+    const bool porParte = ChaveComParte(codigo);
+    QSqlQuery q = banco.Abrir(
+        QStringLiteral("SELECT PR_COD, PR_DAT, PR_HOR, PR_PROTOCOL, PR_SIT, PR_RECIBO, PR_SEQ "
+                       "FROM CTBREINF_PROTOCOL WHERE PR_EMP = ? AND PR_REG = ? AND PR_COD ") +
+            (porParte ? QStringLiteral("LIKE ?") : QStringLiteral("= ?")) +
+            QLatin1String(kMaisNovoPrimeiro),
+        Valores({codEmpresa, codigo, porParte ? base + "%" : base}));
+    std::vector<TLinhaRegistrada> r;
+    while (q.next()) r.push_back(LinhaRegistrada(q, banco.FormatoDataSQL()));
+    q.finish();
+    std::reverse(r.begin(), r.end());
     return r;
 }
 

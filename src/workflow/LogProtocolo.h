@@ -78,11 +78,18 @@ struct TLinhaRegistrada {
     std::string Protocolo;  // PR_PROTOCOL
     std::string Situacao;   // PR_SIT
     std::string Recibo;     // PR_RECIBO
+    std::string Seq;        // PR_SEQ
 };
 // The company's rows of `codigoEvento` stamped on `desde` or later, newest first.
 // Raises EBancoDados.
 std::vector<TLinhaRegistrada> LinhasDoLog(TBancoDados& banco, const std::string& codEmpresa,
                                           const std::string& codigoEvento, const TDataHora& desde);
+
+// Every row of the company's events of `codigoEvento` of the period "MM/YYYY" (the
+// period is part of the key), in the order they were sent. Raises EBancoDados.
+std::vector<TLinhaRegistrada> LinhasDoPeriodo(TBancoDados& banco, const std::string& codEmpresa,
+                                              const std::string& codigoEvento,
+                                              const std::string& periodo);
 
 // A receipt in force, as the exclusion offers it.
 struct TReciboRegistrado {

@@ -30,6 +30,12 @@ QJsonObject ParaJson(const TLotePendente& l) {
         if (!e.ReciboExcluido.empty()) o.insert("reciboExcluido", Q(e.ReciboExcluido));
         if (!e.Situacao.empty()) o.insert("situacao", Q(e.Situacao));
         if (!e.Recibo.empty()) o.insert("recibo", Q(e.Recibo));
+        if (!e.TotaisERP.empty()) {
+            QJsonObject totais;
+            for (const auto& [nome, valor] : e.TotaisERP) totais.insert(Q(nome), Q(valor));
+            o.insert("totaisERP", totais);
+        }
+        if (!e.Retorno.empty()) o.insert("retorno", Q(e.Retorno));
         eventos.append(o);
     }
     QJsonObject o{{"protocolo", Q(l.Protocolo)},
@@ -57,10 +63,15 @@ TLotePendente DeJson(const QJsonObject& o) {
     l.AguardaResultado = o.value("aguardaResultado").toBool(true);
     for (const QJsonValue& v : o.value("eventos").toArray()) {
         const QJsonObject e = v.toObject();
-        l.Eventos.push_back(TEventoEnviado{S(e.value("id")), S(e.value("registro")),
-                                           S(e.value("chave")), S(e.value("seq")),
-                                           S(e.value("reciboExcluido")), S(e.value("situacao")),
-                                           S(e.value("recibo"))});
+        TEventoEnviado ev{S(e.value("id")),       S(e.value("registro")),
+                          S(e.value("chave")),    S(e.value("seq")),
+                          S(e.value("reciboExcluido")), S(e.value("situacao")),
+                          S(e.value("recibo")),   {},
+                          S(e.value("retorno"))};
+        const QJsonObject totais = e.value("totaisERP").toObject();
+        for (auto i = totais.begin(); i != totais.end(); ++i)
+            ev.TotaisERP[i.key().toStdString()] = S(i.value());
+        l.Eventos.push_back(std::move(ev));
     }
     return l;
 }
@@ -93,6 +104,16 @@ bool MesmoLote(const TLotePendente& a, const TLotePendente& b) {
 std::string ArquivoLotesPendentes(const std::string& arquivoConfiguracoes) {
     std::filesystem::path p(arquivoConfiguracoes);
     p.replace_filename(p.stem().string() + "-lotes.json");
+    return p.string();
+}
+
+std::string ArquivoRetornosGuardados(const std::string& arquivoLotesPendentes) {
+    std::filesystem::path p(arquivoLotesPendentes);
+    std::string nome = p.stem().string();
+    const std::string sufixo = "-lotes";
+    if (nome.size() > sufixo.size() && nome.compare(nome.size() - sufixo.size(), sufixo.size(), sufixo) == 0)
+        nome.resize(nome.size() - sufixo.size());
+    p.replace_filename(nome + "-retornos.json");
     return p.string();
 }
 

@@ -8,6 +8,7 @@
 // be written again. What is needed to put each result on the log row of its event (the
 // event Ids, which the log table has no column for) is kept in a small local file beside
 // the settings file, written atomically, so that a lot is found again at the next start.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct TEventoEnviado {
     // accepted, the receipt: kept here until they are on the row.
     std::string Situacao;
     std::string Recibo;
+    // The amounts the event carried (element name to decimal text), for the period
+    // report to set beside the totals the tax authority computed.
+    std::map<std::string, std::string> TotaisERP;
+    // The tax authority's answer for the event (its evento element), once known.
+    std::string Retorno;
 };
 
 struct TLotePendente {
@@ -50,6 +56,9 @@ bool MesmoLote(const TLotePendente& a, const TLotePendente& b);
 
 // "efd-reinf.ini" gives "efd-reinf-lotes.json", in the same folder.
 std::string ArquivoLotesPendentes(const std::string& arquivoConfiguracoes);
+// The lots whose answers came, kept with each event's answer for the period report:
+// "efd-reinf-lotes.json" gives "efd-reinf-retornos.json". The same file form and class.
+std::string ArquivoRetornosGuardados(const std::string& arquivoLotesPendentes);
 
 class TLotesPendentes {
   public:

@@ -13,6 +13,7 @@
 #include "transmission/NvReinf.h"
 #include "transmission/RetConsulta_R9011.h"
 #include "transmission/RetConsulta_R9015.h"
+#include "workflow/RelatorioPeriodo.h"
 
 namespace nv {
 
@@ -132,6 +133,7 @@ std::vector<TLotePendente> TRegistroEnvios::LotesDoEnvio(TNvReinf& reinf, const 
         e.Seq = l.Seq;
         if (tipo == TTipoEventoReinf::teR9000)
             e.ReciboExcluido = static_cast<TevtExclusao&>(*ev).infoExclusao.nrRecEvt;
+        e.TotaisERP = TotaisDoEvento(e.Registro, ev->TextoXML);
         return e;
     };
 
@@ -272,16 +274,22 @@ std::vector<std::string> TRegistroEnvios::Registrar(TLotePendente& lote, bool ag
 TResultadoLoteRegistrado AnotarRetorno(TLotePendente& lote, const TRetEnvioLote& retorno) {
     TResultadoLoteRegistrado r;
     std::map<std::string, TResultadoRetorno> porId;
+    std::map<std::string, const std::string*> xmlPorId;
     for (std::size_t i = 0; i < retorno.eventos.Count(); ++i) {
         const TeventoCollectionItem& e = retorno.eventos[i];
         TResultadoRetorno resultado = ResultadoDoRetorno(e);
-        if (!resultado.IdEv.empty()) porId.emplace(resultado.IdEv, resultado);
+        if (!resultado.IdEv.empty()) {
+            porId.emplace(resultado.IdEv, resultado);
+            xmlPorId.emplace(resultado.IdEv, &e.XML);
+        }
         porId[e.Id] = std::move(resultado);
+        xmlPorId[e.Id] = &e.XML;
     }
 
     for (TEventoEnviado& ev : lote.Eventos) {
         TResultadoEvento res{ev.Id, ev.Registro, ev.Chave, kSituacaoEnviado, {}};
         const auto achado = porId.find(ev.Id);
+        if (const auto x = xmlPorId.find(ev.Id); x != xmlPorId.end()) ev.Retorno = *x->second;
         if (achado != porId.end()) {
             res.Situacao = achado->second.Situacao;
             if (res.Situacao == kSituacaoAceito) {
@@ -312,6 +320,17 @@ TResultadoLoteRegistrado TRegistroEnvios::AplicarRetorno(TLotePendente& lote,
     TResultadoLoteRegistrado r = AnotarRetorno(lote, retorno);
     Assentar(lote, r.Avisos);
     r.Resolvido = !lote.RegistroPendente && TodosComResultado(lote);
+    if (FPendentes && !lote.Protocolo.empty()) {
+        // The answers stay with the log for the period report; losing them loses no
+        // result (those are on the log rows), so a failure is only a warning.
+        try {
+            TLotesPendentes(ArquivoRetornosGuardados(FPendentes->Arquivo())).Gravar(lote);
+        } catch (const std::exception& e) {
+            r.Avisos.push_back(std::string("As respostas do lote não puderam ser guardadas para o "
+                                           "relatório do período: ") +
+                               e.what());
+        }
+    }
     return r;
 }
 

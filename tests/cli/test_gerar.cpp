@@ -575,9 +575,15 @@ TEST_P(Gerar, FornecedorRecusadoNaoParaOsOutros) {
 TEST_P(Gerar, ServicosTomadosECPRBEnviados) {
     TSandboxProcesso sandbox(pasta_.string());
     Escrever((pasta_ / "servicos.ini").string(), TabelaServicos(sandbox.Base()));
+    // A settings file of the test: the answers kept for the period report go beside it.
+    const std::string ini = (pasta_ / "efd-reinf.ini").string();
+    ASSERT_EQ(Rodar({"configurar", ini, "--pfx", Pki("ecnpj.pfx"), "--senha-env",
+                     "NV_TESTE_SENHA_PFX", "--versao", "v2_01_02", "--ambiente", "restrita"})
+                  .rc,
+              0);
     const std::vector<std::string> envio = {"--enviar", "--servicos",
                                             (pasta_ / "servicos.ini").string(), "--ca-servidor",
-                                            Pki("cadeia-ca.pem")};
+                                            Pki("cadeia-ca.pem"), "--ini", ini};
     // The contributor first: the service takes no other event without its R-1000.
     TExecucao r = Rodar(Com(Com(Base(), {"--evento", "R-1000"}), envio));
     ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
@@ -626,6 +632,37 @@ TEST_P(Gerar, ServicosTomadosECPRBEnviados) {
     ASSERT_FALSE(recibo.empty()) << logado;
     EXPECT_NE(linha.find("\t" + protocolo + "\t"), std::string::npos) << linha;
     EXPECT_EQ(linha.substr(linha.rfind('\t') + 1), recibo) << linha;
+
+    // The period report, read back by pdftotext, holds every receipt the log holds for the
+    // period, and the tax authority's totals beside the ERP's.
+    const auto l = Demo().Linha();
+    std::vector<std::string> relatorio = {"relatorio", "--formato-data", l[0], "--protocolo",
+                                          l[1], "--banco", l[4], "--empresa", l[7], "--ini", ini};
+    if (!l[2].empty()) relatorio.insert(relatorio.end(), {"--host", l[2]});
+    if (!l[3].empty()) relatorio.insert(relatorio.end(), {"--porta", l[3]});
+    if (!l[5].empty()) relatorio.insert(relatorio.end(), {"--usuario", l[5]});
+    const std::string pdf = (pasta_ / "relatorio.pdf").string();
+    r = Rodar(Com(relatorio, {"--periodo", "11/2026", "--saida", pdf}));
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    const TSaida texto = Executar("pdftotext -layout " + Citar(pdf) + " -");
+    ASSERT_EQ(texto.rc, 0) << texto.texto;
+    const std::string recibos = Demo().Sql(
+        "SELECT PR_RECIBO FROM CTBREINF_PROTOCOL WHERE PR_SIT = '1' AND (PR_REG = 'R-2010' AND "
+        "PR_COD LIKE '112026%' OR PR_REG = 'R-2060' AND PR_COD = '11/26')");
+    ASSERT_EQ(static_cast<int>(Linhas(recibos).size()), 1 + static_cast<int>(arquivos.size()));
+    for (const std::string& rec : Linhas(recibos))
+        EXPECT_NE(texto.texto.find(rec), std::string::npos) << rec << "\n" << texto.texto;
+    for (const char* trecho : {"R-2010", "R-2060", "Base de cálculo da retenção", "CPRB apurada",
+                               "Receita Federal"})
+        EXPECT_NE(texto.texto.find(trecho), std::string::npos) << trecho << "\n" << texto.texto;
+
+    // A period with nothing sent says so and writes no file.
+    const std::string vazio = (pasta_ / "vazio.pdf").string();
+    r = Rodar(Com(relatorio, {"--periodo", "01/2027", "--saida", vazio}));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.erros.find("nenhum evento foi enviado no período 01/2027"), std::string::npos)
+        << r.erros;
+    EXPECT_FALSE(fs::exists(vazio));
 }
 
 // A data file mixing four kinds goes to the sandbox in one lot in container order (not

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <QSqlQuery>
+#include <cctype>
 #include <chrono>
 #include <future>
 
@@ -384,8 +385,11 @@ TEST_P(Transacoes, SemConfirmarNadaFicaGravado) {
 
 TEST_P(Transacoes, ComandoInvalidoLevantaComOTextoDoBanco) {
     EXPECT_THROW(banco_.Abrir("SELECT * FROM TABELA_QUE_NAO_EXISTE"), EBancoDados);
-    EXPECT_NE(banco_.UltimoErro().find("TABELA_QUE_NAO_EXISTE"), std::string::npos)
-        << banco_.UltimoErro();
+    // The database's own words name the table; PostgreSQL through ODBC names it as it
+    // folded it, without the statement's text.
+    std::string erro = banco_.UltimoErro();
+    for (char& c : erro) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(erro.find("TABELA_QUE_NAO_EXISTE"), std::string::npos) << banco_.UltimoErro();
     EXPECT_THROW(TBancoDados::Campo(banco_.Abrir("SELECT E_CO FROM CTBEMPR2"), "E_NAO"),
                  EBancoDados);
 }

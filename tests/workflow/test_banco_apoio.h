@@ -1,9 +1,12 @@
 #pragma once
 // What the database tests share: a fresh copy of the demo ERP database per test, on
 // SQLite and on the private PostgreSQL server (made once per process by
-// tools/criar-demo.sh and copied), the engines' own clients (sqlite3, psql) as the
-// outside judges of what the program wrote, and the PostgreSQL skip rule: skipped only
-// when NV_PG_AVAILABLE is not set and NV_REQUIRE_PG is not 1.
+// tools/criar-demo.sh and copied), reached through the engines' own Qt drivers or
+// through ODBC data sources (Debian's PostgreSQL and SQLite ODBC drivers, data sources
+// named by NV_ODBC_DSN_PG and NV_ODBC_DSN_SQLITE, written by tools/services.sh), the
+// engines' own clients (sqlite3, psql) as the outside judges of what the program wrote,
+// and the skip rule: a PostgreSQL or ODBC case is skipped only when its service is not
+// there and NV_REQUIRE_PG is not 1.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,14 +66,38 @@ inline std::string Ambiente(const char* nome) {
     return v ? v : "";
 }
 
-enum class Motor { SQLite, PostgreSQL };
+// How a test reaches its database: the engine's own Qt driver, or ODBC in front of the
+// same engine (the road of the Oracle sites).
+enum class Motor { SQLite, PostgreSQL, OdbcPostgreSQL, OdbcSQLite };
+
+inline const char* TextoMotor(Motor m) {
+    switch (m) {
+        case Motor::SQLite:
+            return "SQLite";
+        case Motor::PostgreSQL:
+            return "PostgreSQL";
+        case Motor::OdbcPostgreSQL:
+            return "OdbcPostgreSQL";
+        case Motor::OdbcSQLite:
+            return "OdbcSQLite";
+    }
+    return "?";
+}
 
 inline std::string NomeMotor(const ::testing::TestParamInfo<Motor>& i) {
-    return i.param == Motor::SQLite ? "SQLite" : "PostgreSQL";
+    return TextoMotor(i.param);
 }
 
 inline void PrintTo(Motor m, std::ostream* os) {
-    *os << (m == Motor::SQLite ? "SQLite" : "PostgreSQL");
+    *os << TextoMotor(m);
+}
+
+// The engine that keeps the data (what DDL and the outside client must speak).
+inline bool GuardaEmPostgreSQL(Motor m) {
+    return m == Motor::PostgreSQL || m == Motor::OdbcPostgreSQL;
+}
+inline bool PorOdbc(Motor m) {
+    return m == Motor::OdbcPostgreSQL || m == Motor::OdbcSQLite;
 }
 
 inline bool PgDisponivel() {
@@ -78,6 +105,23 @@ inline bool PgDisponivel() {
 }
 inline bool PgObrigatorio() {
     return Ambiente("NV_REQUIRE_PG") == "1";
+}
+
+// The ODBC data source of the engine; empty when none was set up.
+inline std::string FonteOdbc(Motor m) {
+    if (m == Motor::OdbcPostgreSQL) return Ambiente("NV_ODBC_DSN_PG");
+    if (m == Motor::OdbcSQLite) return Ambiente("NV_ODBC_DSN_SQLITE");
+    return {};
+}
+
+// Why a case of this road cannot run here; empty when it can.
+inline std::string MotorAusente(Motor m) {
+    if (GuardaEmPostgreSQL(m) && !PgDisponivel())
+        return "PostgreSQL não disponível (NV_PG_AVAILABLE não definido)";
+    if (PorOdbc(m) && FonteOdbc(m).empty())
+        return std::string("fonte de dados ODBC não configurada para ") + TextoMotor(m) +
+               " (tools/services.sh define NV_ODBC_DSN_PG e NV_ODBC_DSN_SQLITE)";
+    return {};
 }
 
 inline std::string Aleatorio() {
@@ -149,7 +193,7 @@ class TBancoDemo {
     explicit TBancoDemo(Motor m) : motor_(m) {
         static int contador = 0;
         const std::string sufixo = std::to_string(++contador) + "_" + Aleatorio();
-        if (m == Motor::SQLite) {
+        if (!GuardaEmPostgreSQL(m)) {
             nome_ = (PastaTemp() / ("demo_" + sufixo + ".sqlite")).string();
             std::filesystem::copy_file(ModeloSQLite(), nome_);
         } else {
@@ -159,7 +203,7 @@ class TBancoDemo {
         }
     }
     ~TBancoDemo() {
-        if (motor_ == Motor::SQLite) {
+        if (!GuardaEmPostgreSQL(motor_)) {
             std::error_code ec;
             std::filesystem::remove(nome_, ec);
         } else {
@@ -171,12 +215,19 @@ class TBancoDemo {
     TBancoDemo& operator=(const TBancoDemo&) = delete;
 
     Motor Tipo() const { return motor_; }
+    bool Postgres() const { return GuardaEmPostgreSQL(motor_); }
     const std::string& Nome() const { return nome_; }
 
-    // The eight arguments the ERP would pass for this database.
+    // The eight arguments the ERP would pass for this database. Through ODBC the fifth
+    // names the data source and, after it, the database of this test, which the data
+    // source's own one gives way to (an ODBC connection string).
     std::vector<std::string> Linha(const std::string& empresa = "001") const {
         if (motor_ == Motor::SQLite)
             return {"yyyy-mm-dd", "sqlite", "", "", nome_, "", "", empresa};
+        if (PorOdbc(motor_)) {
+            return {"yyyy-mm-dd", "odbc", "", "", FonteOdbc(motor_) + ";Database=" + nome_,
+                    Postgres() ? Ambiente("PGUSER") : "", "", empresa};
+        }
         return {"yyyy-mm-dd",
                 "postgresql",
                 Ambiente("PGHOST"),
@@ -192,7 +243,7 @@ class TBancoDemo {
 
     // SQL through the engine's own client; rows one per line, columns split by '|'.
     std::string Sql(const std::string& sql) const {
-        if (motor_ == Motor::PostgreSQL) return Psql(nome_, sql);
+        if (Postgres()) return Psql(nome_, sql);
         TSaida s = Executar("sqlite3 -bail " + Aspas(nome_) + " " + Aspas(sql));
         if (s.rc != 0) throw std::runtime_error("sqlite3: " + s.texto);
         return SemFimDeLinha(s.texto);
@@ -220,9 +271,9 @@ inline std::vector<std::string> OpcoesBanco(const TBancoDemo& demo, const std::s
 class TesteMotor : public ::testing::TestWithParam<Motor> {
   protected:
     void SetUp() override {
-        if (GetParam() == Motor::PostgreSQL && !PgDisponivel()) {
-            if (PgObrigatorio()) FAIL() << "NV_REQUIRE_PG=1, mas o PostgreSQL não está disponível";
-            GTEST_SKIP() << "PostgreSQL não disponível (NV_PG_AVAILABLE não definido)";
+        if (const std::string falta = MotorAusente(GetParam()); !falta.empty()) {
+            if (PgObrigatorio()) FAIL() << "NV_REQUIRE_PG=1, mas: " << falta;
+            GTEST_SKIP() << falta;
         }
         demo_ = std::make_unique<TBancoDemo>(GetParam());
         ASSERT_TRUE(banco_.Conectar(demo_->Argumentos())) << banco_.UltimoErro();
@@ -235,8 +286,10 @@ class TesteMotor : public ::testing::TestWithParam<Motor> {
     std::unique_ptr<TBancoDemo> demo_;
 };
 
-#define NV_INSTANCIAR_MOTORES(Suite)                                                              \
-    INSTANTIATE_TEST_SUITE_P(Motores, Suite, ::testing::Values(Motor::SQLite, Motor::PostgreSQL), \
+#define NV_INSTANCIAR_MOTORES(Suite)                                                     \
+    INSTANTIATE_TEST_SUITE_P(Motores, Suite,                                             \
+                             ::testing::Values(Motor::SQLite, Motor::PostgreSQL,         \
+                                               Motor::OdbcPostgreSQL, Motor::OdbcSQLite), \
                              NomeMotor)
 
 }  // namespace nvteste

@@ -68,7 +68,7 @@ class TesteColeta : public nvteste::TesteMotor {
         req_ = std::make_unique<nv::TRequisicao>(reinf_, *servicos_, tela_, estado_, entradas_);
     }
 
-    bool Postgres() const { return GetParam() == nvteste::Motor::PostgreSQL; }
+    bool Postgres() const { return nvteste::GuardaEmPostgreSQL(GetParam()); }
 
     // The files generated since the screen was last reset, each judged by the XSD of the
     // layout and by xmlsec1; their texts.

@@ -135,7 +135,7 @@ TEST_P(ImportacaoPagamentos, UmaLinhaRecusadaNaoGravaNada) {
 
 TEST_P(ImportacaoPagamentos, FalhaDoBancoNaGravacaoNaoDeixaMetade) {
     // A check of the database's own that the program does not know refuses the second row.
-    if (GetParam() == Motor::SQLite)
+    if (!Demo().Postgres())
         Demo().Sql(
             "CREATE TRIGGER recusa BEFORE INSERT ON CTBREINF_4010 WHEN NEW.RI_13 = 'S' "
             "BEGIN SELECT RAISE(ABORT, 'décimo terceiro recusado'); END");
