@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 #include <system_error>
@@ -85,9 +86,17 @@ struct TGravacaoEmLote::TPendente {
         if (!Temporario.empty()) ::unlink(Temporario.c_str());
     }
 
+    // The permissions of the file about to be replaced, if there is one.
+    void ManterModo() {
+        struct stat atual {};
+        if (::stat(Destino.c_str(), &atual) == 0 && S_ISREG(atual.st_mode))
+            if (::fchmod(Fd, atual.st_mode & 07777) != 0) FalhaGravar(Destino, errno);
+    }
+
     // Gives the written file its name, replacing the old one in one step.
     void Nomear() {
         if (!Temporario.empty()) {
+            ManterModo();
             if (::rename(Temporario.c_str(), Destino.c_str()) != 0) FalhaGravar(Destino, errno);
             Temporario.clear();
             return;
@@ -96,6 +105,7 @@ struct TGravacaoEmLote::TPendente {
         if (::linkat(AT_FDCWD, proprio.c_str(), AT_FDCWD, Destino.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return;
         if (errno != EEXIST) FalhaGravar(Destino, errno);
+        ManterModo();
         // A name cannot be linked over: link under a hidden name, then rename over.
         for (;;) {
             std::string temporario = NomeTemporario(Pasta);
@@ -127,17 +137,23 @@ void TGravacaoEmLote::Adicionar(const std::string& destino, const std::string& t
     p->Destino = destino;
     p->Pasta = std::filesystem::path(destino).parent_path().string();
     if (!p->Pasta.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(p->Pasta, ec);
-        if (ec)
-            throw ENvDFeException("Não foi possível criar a pasta " + p->Pasta + ": " +
-                                  ec.message());
         p->Pasta += '/';
+        // A batch usually writes into one folder: created (or found) once.
+        if (p->Pasta != FUltimaPasta) {
+            std::error_code ec;
+            std::filesystem::create_directories(p->Pasta, ec);
+            if (ec)
+                throw ENvDFeException("Não foi possível criar a pasta " +
+                                      p->Pasta.substr(0, p->Pasta.size() - 1) + ": " +
+                                      ec.message());
+            FUltimaPasta = p->Pasta;
+        }
     }
 
-    mode_t modo = ModoNovoArquivo();
-    struct stat atual {};
-    if (::stat(destino.c_str(), &atual) == 0 && S_ISREG(atual.st_mode)) modo = atual.st_mode & 07777;
+    // A new file's permissions; a file that replaces another takes the old one's when
+    // it gets its name.
+    if (!FModoNovo) FModoNovo = static_cast<unsigned>(ModoNovoArquivo());
+    const auto modo = static_cast<mode_t>(*FModoNovo);
 
     p->Fd = ::open(p->Pasta.empty() ? "." : p->Pasta.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                    modo);
@@ -160,7 +176,8 @@ void TGravacaoEmLote::Adicionar(const std::string& destino, const std::string& t
         dados += n;
         resta -= static_cast<std::size_t>(n);
     }
-    if (::fchmod(p->Fd, modo) != 0) FalhaGravar(destino, errno);
+    // A nameless file was created with these permissions already.
+    if (!p->Temporario.empty() && ::fchmod(p->Fd, modo) != 0) FalhaGravar(destino, errno);
 
     FPendentes.push_back(std::move(p));
     if (FPendentes.size() >= FLimiteAbertos) ConcluirPendentes();

@@ -3,6 +3,7 @@
 // one, never a half-written or emptied file. The one place where the program asks the
 // operating system for durable writes (a Windows build replaces this file).
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ class TGravacaoEmLote {
     std::vector<std::unique_ptr<TPendente>> FPendentes;
     std::size_t FLimiteAbertos;
     bool FSincronizarPastas;
+    std::string FUltimaPasta;
+    std::optional<unsigned> FModoNovo;
 };
 
 }  // namespace nv
