@@ -138,6 +138,7 @@ bool TConfiguracoesPrograma::Ler(const std::string& caminho) {
     g.FormaEmissao = ini.LerInteiro(kGeral, "FormaEmissao", g.FormaEmissao);
     g.VersaoDF = ini.LerInteiro(kGeral, "VersaoDF", g.VersaoDF);
     g.Salvar = ini.LerBooleano(kGeral, "Salvar", g.Salvar);
+    g.Trabalhadores = std::max(0, ini.LerInteiro(kGeral, "Trabalhadores", g.Trabalhadores));
     g.RetirarAcentos = ini.LerBooleano(kGeral, "RetirarAcentos", g.RetirarAcentos);
     g.PathSalvar = ini.LerTexto(kGeral, "PathSalvar", g.PathSalvar);
     g.PathSchemas = ini.LerTexto(kGeral, "PathSchemas", g.PathSchemas);
@@ -208,6 +209,7 @@ void TConfiguracoesPrograma::Gravar(const std::string& caminho) const {
     ini.EscreverInteiro(kGeral, "FormaEmissao", g.FormaEmissao);
     ini.EscreverInteiro(kGeral, "VersaoDF", g.VersaoDF);
     ini.EscreverBooleano(kGeral, "Salvar", g.Salvar);
+    ini.EscreverInteiro(kGeral, "Trabalhadores", g.Trabalhadores);
     ini.EscreverBooleano(kGeral, "RetirarAcentos", g.RetirarAcentos);
     ini.EscreverTexto(kGeral, "PathSalvar", g.PathSalvar);
     ini.EscreverTexto(kGeral, "PathSchemas", g.PathSchemas);
@@ -291,6 +293,7 @@ void TConfiguracoesPrograma::Aplicar(TNvReinf& componente, const std::string& cn
     }
     atualizarBibliotecas();
     cfg.Geral().ExibirErroSchema = Geral.ExibirErroSchema;
+    cfg.Geral().Trabalhadores = Geral.Trabalhadores;
     cfg.Geral().RetirarAcentos = Geral.RetirarAcentos;
     cfg.Geral().SetFormatoAlerta(Geral.FormatoAlerta);
     TnvTipoEmissao emissao;
