@@ -138,10 +138,10 @@ bool TConfiguracoesPrograma::Ler(const std::string& caminho) {
     g.FormaEmissao = ini.LerInteiro(kGeral, "FormaEmissao", g.FormaEmissao);
     g.VersaoDF = ini.LerInteiro(kGeral, "VersaoDF", g.VersaoDF);
     g.Salvar = ini.LerBooleano(kGeral, "Salvar", g.Salvar);
-    g.Trabalhadores = std::max(0, ini.LerInteiro(kGeral, "Trabalhadores", g.Trabalhadores));
     g.RetirarAcentos = ini.LerBooleano(kGeral, "RetirarAcentos", g.RetirarAcentos);
     g.PathSalvar = ini.LerTexto(kGeral, "PathSalvar", g.PathSalvar);
     g.PathSchemas = ini.LerTexto(kGeral, "PathSchemas", g.PathSchemas);
+    g.Trabalhadores = std::max(0, ini.LerInteiro(kGeral, "Trabalhadores", g.Trabalhadores));
 
     auto& w = WebService;
     w.UF = ini.LerTexto(kWebService, "UF", w.UF);
@@ -209,10 +209,10 @@ void TConfiguracoesPrograma::Gravar(const std::string& caminho) const {
     ini.EscreverInteiro(kGeral, "FormaEmissao", g.FormaEmissao);
     ini.EscreverInteiro(kGeral, "VersaoDF", g.VersaoDF);
     ini.EscreverBooleano(kGeral, "Salvar", g.Salvar);
-    ini.EscreverInteiro(kGeral, "Trabalhadores", g.Trabalhadores);
     ini.EscreverBooleano(kGeral, "RetirarAcentos", g.RetirarAcentos);
     ini.EscreverTexto(kGeral, "PathSalvar", g.PathSalvar);
     ini.EscreverTexto(kGeral, "PathSchemas", g.PathSchemas);
+    ini.EscreverInteiro(kGeral, "Trabalhadores", g.Trabalhadores);
 
     const auto& w = WebService;
     ini.EscreverTexto(kWebService, "UF", w.UF);
