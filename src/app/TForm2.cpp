@@ -1031,6 +1031,19 @@ void TForm2::LinhaEnviada(int linha) {
     QCoreApplication::processEvents();
 }
 
+void TForm2::EventoProcessado(int feitos, int total) {
+    // A row with many events (a period of payments) shows its events while they are
+    // made; the bar goes back to counting rows when they are done.
+    if (total < 2) return;
+    if (feitos < total) {
+        progresso->setRange(0, total);
+        progresso->setValue(feitos);
+    } else {
+        progresso->setRange(0, FRequisicao->Grade().LinhasPreenchidas());
+    }
+    QCoreApplication::processEvents();
+}
+
 void TForm2::XmlRetorno(const std::string& xml) {
     mmoXMLRet->clear();
     mmoXMLRet->setPlainText(Q(xml));

@@ -141,6 +141,7 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     void LinhaCorrente(int linha) override;
     void LinhaGerada(int linha) override;
     void LinhaEnviada(int linha) override;
+    void EventoProcessado(int feitos, int total) override;
     void XmlRetorno(const std::string& xml) override;
     void AcrescentarDados(const std::vector<std::string>& linhas) override;
 

@@ -88,7 +88,7 @@ std::string TReinfEvento::TextoVersao() const {
 
 void TReinfEvento::AbrirDocumento(const std::string& schemaNome) {
     std::string ns = std::string(BaseNamespaceReinf) + schemaNome + "/v" + TextoVersao();
-    Componente().SSL().NameSpaceURI = ns;
+    SSL().NameSpaceURI = ns;
     Gerador.GravarGrupo("?xml version=\"1.0\" encoding=\"UTF-8\"?", "", false);
     Gerador.GravarGrupo("Reinf xmlns=\"" + ns + "\"");
 }
@@ -200,6 +200,27 @@ void TReinfEvento::AlertarOcorrencias(std::size_t quantidade, std::size_t maximo
                                     std::to_string(maximo));
 }
 
+void TReinfEvento::VerificarBibliotecas(TDFeSSL& ssl) {
+    if (ssl.SSLCryptLib() != TSSLCryptLib::cryOpenSSL &&
+        ssl.SSLCryptLib() != TSSLCryptLib::cryWinCrypt)
+        throw ENvReinfException(
+            "Necessário DigestMethod Algorithm SHA256. use cryOpenSSL ou cryWinCrypt na "
+            "propriedade SSLCryptLib.");
+    if (ssl.SSLXmlSignLib() != TSSLXmlSignLib::xsXmlSec &&
+        ssl.SSLXmlSignLib() != TSSLXmlSignLib::xsLibXml2)
+        throw ENvReinfException(
+            "Necessário DigestMethod Algorithm SHA256. use xsXmlSec ou xsLibXml2 na "
+            "propriedade SSLXmlSignLib.");
+}
+
+namespace {
+// The declarations a signed text may start with that the event text never carries.
+void RetirarDeclaracoes(std::string& assinado) {
+    RemoverTodos(assinado, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>");
+    RemoverTodos(assinado, "<?xml version=\"1.0\"?>");
+}
+}  // namespace
+
 void TReinfEvento::AlertarOcorrencias(std::size_t quantidade, std::size_t minimo,
                                       std::size_t maximo, const std::string& tag,
                                       const std::string& descricao) {
@@ -230,23 +251,12 @@ void TReinfEvento::EscreverInfoProcRetIR(const TinfoProcRetIRCollection& process
 std::string TReinfEvento::AssinarEvento(const std::string& texto, const std::string& elemento) {
     TextoUTF8 = XmlEhUTF8(texto) ? texto : ConverteXMLtoUTF8(texto);
 
-    TDFeSSL& ssl = Componente().SSL();
-    if (ssl.SSLCryptLib() != TSSLCryptLib::cryOpenSSL &&
-        ssl.SSLCryptLib() != TSSLCryptLib::cryWinCrypt)
-        throw ENvReinfException(
-            "Necessário DigestMethod Algorithm SHA256. use cryOpenSSL ou cryWinCrypt na "
-            "propriedade SSLCryptLib.");
-    if (ssl.SSLXmlSignLib() != TSSLXmlSignLib::xsXmlSec &&
-        ssl.SSLXmlSignLib() != TSSLXmlSignLib::xsLibXml2)
-        throw ENvReinfException(
-            "Necessário DigestMethod Algorithm SHA256. use xsXmlSec ou xsLibXml2 na "
-            "propriedade SSLXmlSignLib.");
-
+    TDFeSSL& ssl = SSL();
+    VerificarBibliotecas(ssl);
     std::string assinado = ssl.Assinar(TextoUTF8, "Reinf", elemento, "", "", "", "id");
     TextoAssinado = assinado;
     TextoUTF8 = assinado;
-    RemoverTodos(assinado, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>");
-    RemoverTodos(assinado, "<?xml version=\"1.0\"?>");
+    RetirarDeclaracoes(assinado);
     return assinado;
 }
 
@@ -265,18 +275,55 @@ void TReinfEvento::DefinirXML(const std::string& texto) {
     ValidarEvento(TipoEventoSchema(tipo));
 }
 
+std::string TReinfEvento::ArquivoSchema(TReinfSchema schema) const {
+    return Configuracoes().Arquivos().PathSchemas() + SchemaArquivo(schema) + "-v" + TextoVersao() +
+           ".xsd";
+}
+
 void TReinfEvento::ValidarEvento(TReinfSchema schema) {
-    std::string arquivo = Configuracoes().Arquivos().PathSchemas() + SchemaArquivo(schema) + "-v" +
-                          TextoVersao() + ".xsd";
+    const std::string arquivo = ArquivoSchema(schema);
     const std::string& documento = TextoAssinado.empty() ? TextoXML : TextoAssinado;
     std::string erro;
-    if (Componente().SSL().Validar(documento, arquivo, erro)) return;
+    if (SSL().Validar(documento, arquivo, erro)) return;
+    FalhaValidacao(arquivo, erro);
+}
 
-    MensagemValidacao =
-        "Falha na validação dos dados do evento: " + NomeSemPastaEExtensao(arquivo) + "\r\n";
+void TReinfEvento::Processar(bool validar) {
+    GerarDocumento();
+    // The generator's copy of the text is not needed any more.
+    std::string().swap(Gerador.ArquivoFormatoXML);
+    TextoUTF8.clear();
+    TextoAssinado.clear();
+
+    const TTipoEventoReinf tipo = TipoEvento();
+    const std::string elemento = TipoEventoElemento(tipo);
+    std::string convertido;
+    if (!XmlEhUTF8(TextoXML)) convertido = ConverteXMLtoUTF8(TextoXML);
+    const std::string& entrada = convertido.empty() ? TextoXML : convertido;
+
+    TDFeSSL& ssl = SSL();
+    VerificarBibliotecas(ssl);
+    bool valido = true;
+    std::string erro;
+    std::string assinado;
+    std::string arquivo;
+    if (validar) {
+        arquivo = ArquivoSchema(TipoEventoSchema(tipo));
+        assinado = ssl.AssinarEValidar(entrada, "Reinf", elemento, "id", arquivo, valido, erro);
+    } else {
+        assinado = ssl.Assinar(entrada, "Reinf", elemento, "", "", "", "id");
+    }
+    RetirarDeclaracoes(assinado);
+    TextoXML = std::move(assinado);
+    if (!valido) FalhaValidacao(arquivo, erro);
+}
+
+void TReinfEvento::FalhaValidacao(const std::string& arquivo, const std::string& erro) {
+    MensagemValidacao = "Falha na validação dos dados do evento: " +
+                        NomeSemPastaEExtensao(arquivo) + "\r\n";
     MensagemValidacaoCompleta = MensagemValidacao + "\r\n" + erro;
     throw ENvReinfException(Configuracoes().Geral().ExibirErroSchema ? MensagemValidacaoCompleta
-                                                                     : MensagemValidacao);
+                                                                      : MensagemValidacao);
 }
 
 bool TReinfEvento::GerarDocumentoPadrao(const std::string& schemaNome, const std::string& raiz,

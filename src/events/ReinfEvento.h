@@ -43,6 +43,10 @@ class TReinfEvento : public TReinf {
     TGerador Gerador;
 
     TNvDFe& Componente() const { return *FComponente; }
+    // The facade that signs and validates this event: the component's, or the one a
+    // batch's worker thread lent it (UsarAssinador; null gives the component's back).
+    TDFeSSL& SSL() const { return FAssinador ? *FAssinador : Componente().SSL(); }
+    void UsarAssinador(TDFeSSL* ssl) { FAssinador = ssl; }
     TConfiguracoesReinf& Configuracoes() const { return *FConfiguracoes; }
 
     std::string CriarId(const std::string& nrInsc, int sequencia, TTipoInscricao tpInsc,
@@ -69,6 +73,15 @@ class TReinfEvento : public TReinf {
     std::string AssinarEvento(const std::string& texto, const std::string& elemento);
     void DefinirXML(const std::string& texto);
     void ValidarEvento(TReinfSchema schema);
+    // The schema file of `schema` for the configured layout.
+    std::string ArquivoSchema(TReinfSchema schema) const;
+
+    // The batch's step for one event: GerarDocumento, AssinarEvento and (with
+    // `validar`) ValidarEvento, with the same results and messages, in one pass: the
+    // signed tree is validated before it is written out, and only TextoXML keeps the
+    // document (TextoAssinado and TextoUTF8 are left empty, the generator's text is
+    // released), so that a batch of thousands of events holds each document once.
+    void Processar(bool validar);
 
     // The clock of the Id's date and time (local time); tests may replace it.
     static std::function<TDataHora()> Relogio;
@@ -97,7 +110,12 @@ class TReinfEvento : public TReinf {
     void Dec2(const std::string& tag, int16_t ocorrencia, double valor);
 
   private:
+    // The checks AssinarEvento makes of the facade's back ends.
+    static void VerificarBibliotecas(TDFeSSL& ssl);
+    [[noreturn]] void FalhaValidacao(const std::string& arquivo, const std::string& erro);
+
     TNvDFe* FComponente;
+    TDFeSSL* FAssinador = nullptr;
     TConfiguracoesReinf* FConfiguracoes;
 };
 

@@ -1,6 +1,11 @@
 #include "events/ReinfEventos.h"
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +17,7 @@
 
 #include <climits>
 
+#include "frame/ArquivoAtomico.h"
 #include "frame/ConfiguracoesReinf.h"
 #include "frame/DFeXsLibXml2.h"
 #include "xml/Leitor.h"
@@ -241,6 +247,100 @@ void TReinfEventos::ValidarEventos() {
     }
 }
 
+void TReinfEventos::Processar(int trabalhadores, const TProgressoEventos& progresso) {
+    struct TItem {
+        TReinfEvento* Evento;
+        bool Validar;
+    };
+    std::vector<TItem> itens;
+    itens.reserve(static_cast<std::size_t>(Count()));
+    for (TReinfCollectionBase* l : FListas) {
+        const bool validar = l->TipoEvento() != TTipoEventoReinf::teR2070;
+        for (int i = 0; i < l->Count(); ++i) itens.push_back({&l->Evento(i), validar});
+    }
+    const int total = static_cast<int>(itens.size());
+    auto avisar = [&](int feitos) {
+        if (progresso) progresso(feitos, total);
+    };
+
+    // One signing facade per thread, each with its own copy of the key; none when the
+    // key cannot be shared.
+    std::vector<std::unique_ptr<TDFeSSL>> assinadores;
+    trabalhadores = std::min(trabalhadores, total);
+    for (int t = 0; t < trabalhadores && trabalhadores > 1; ++t) {
+        std::unique_ptr<TDFeSSL> ssl = FComponente->SSL().CriarAssinadorParalelo();
+        if (!ssl) {
+            assinadores.clear();
+            break;
+        }
+        assinadores.push_back(std::move(ssl));
+    }
+
+    if (assinadores.size() < 2) {
+        for (int i = 0; i < total; ++i) {
+            itens[static_cast<std::size_t>(i)].Evento->Processar(
+                itens[static_cast<std::size_t>(i)].Validar);
+            avisar(i + 1);
+        }
+        return;
+    }
+
+    std::vector<std::exception_ptr> erros(itens.size());
+    std::atomic<int> proximo{0};
+    std::mutex trava;
+    std::condition_variable andou;
+    int feitos = 0;
+    auto trabalhar = [&](TDFeSSL* ssl) {
+        for (;;) {
+            const int i = proximo.fetch_add(1);
+            if (i >= total) return;
+            TItem& item = itens[static_cast<std::size_t>(i)];
+            item.Evento->UsarAssinador(ssl);
+            try {
+                item.Evento->Processar(item.Validar);
+            } catch (...) {
+                erros[static_cast<std::size_t>(i)] = std::current_exception();
+            }
+            item.Evento->UsarAssinador(nullptr);
+            {
+                std::lock_guard t(trava);
+                ++feitos;
+            }
+            andou.notify_one();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(assinadores.size());
+    // Whatever happens here (a progress handler that raises to stop the batch), no
+    // thread outlives the events it works on: the rest is skipped and all are joined.
+    struct TJuntar {
+        std::vector<std::thread>& threads;
+        std::atomic<int>& proximo;
+        int total;
+        ~TJuntar() {
+            proximo.store(total);
+            for (std::thread& th : threads)
+                if (th.joinable()) th.join();
+        }
+    } juntar{threads, proximo, total};
+    for (auto& ssl : assinadores) threads.emplace_back(trabalhar, ssl.get());
+
+    // Progress is reported from here, the caller's thread (the window's, for one).
+    int avisados = 0;
+    while (avisados < total) {
+        int agora;
+        {
+            std::unique_lock t(trava);
+            andou.wait(t, [&] { return feitos > avisados; });
+            agora = feitos;
+        }
+        while (avisados < agora) avisar(++avisados);
+    }
+    for (std::thread& th : threads) th.join();
+    for (const std::exception_ptr& e : erros)
+        if (e) std::rethrow_exception(e);
+}
+
 void TReinfEventos::SalvarArquivos(TGeradosCollection* gerados) {
     TConfiguracoesReinf& cfg = ConfiguracoesReinf(FComponente);
     std::string pasta = cfg.Arquivos().PathSalvar();
@@ -249,22 +349,46 @@ void TReinfEventos::SalvarArquivos(TGeradosCollection* gerados) {
         if (pasta.empty() || pasta.back() != '/') pasta += '/';
     }
 
+    // Every file is flushed to disk in one step at the end (one flush per file would
+    // cost more than signing); until then none of them has its name, so a batch cut
+    // short leaves the old files as they were and no partial one.
+    struct TGravado {
+        TTipoEventoReinf Tipo;
+        std::string Caminho;
+        std::string Id;
+        const TReinfEvento* Evento;
+    };
+    std::vector<TGravado> gravados;
+    TGravacaoEmLote lote;
+    // False only when the log handler took the error over: the file is left out.
+    auto tentar = [&](const std::function<void()>& acao) {
+        try {
+            acao();
+            return true;
+        } catch (const std::exception& e) {
+            FComponente->GerarException("Erro ao salvar.", &e);
+            return false;
+        }
+    };
     for (TReinfCollectionBase* l : FListas) {
         const std::string codigo = TipoEventoCodigo(l->TipoEvento());
         for (int i = 0; i < l->Count(); ++i) {
             TReinfEvento& e = l->Evento(i);
-            const std::string id = SoDigitos(e.Id);
-            const std::string nome = pasta + id + "-" + codigo + "-" + std::to_string(i);
-            // False only when the log handler took the error over: nothing was written.
-            if (!FComponente->GravarArquivo(nome + ".xml", e.TextoXML + "\r\n")) continue;
-            if (gerados) {
-                TGeradosCollectionItem& g = gerados->New();
-                g.TipoEvento = l->TipoEvento();
-                g.Caminho = nome;
-                g.TextoXML = e.TextoXML;
-                g.IdEvento = id;
-            }
+            std::string id = SoDigitos(e.Id);
+            std::string nome = pasta + id + "-" + codigo + "-" + std::to_string(i);
+            if (!tentar([&] { lote.Adicionar(nome + ".xml", TNvDFe::TextoArquivo(e.TextoXML + "\r\n")); }))
+                continue;
+            gravados.push_back({l->TipoEvento(), std::move(nome), std::move(id), &e});
         }
+    }
+    if (!tentar([&] { lote.Concluir(); })) return;
+    if (!gerados) return;
+    for (TGravado& g : gravados) {
+        TGeradosCollectionItem& item = gerados->New();
+        item.TipoEvento = g.Tipo;
+        item.Caminho = std::move(g.Caminho);
+        item.TextoXML = g.Evento->TextoXML;
+        item.IdEvento = std::move(g.Id);
     }
 }
 
@@ -309,9 +433,10 @@ void TEventos::Limpar() {
 }
 
 void TEventos::Processar() {
-    GerarEventos();
-    AssinarEventos();
-    ValidarEventos();
+    const int n = FReinfEventos.Count();
+    FReinfEventos.Processar(ConfiguracoesReinf(&FReinfEventos.Componente()).Geral()
+                                .TrabalhadoresDoLote(n),
+                            OnProgresso);
 }
 
 void TEventos::SalvarArquivos() {

@@ -4,6 +4,7 @@
 // from a text of concatenated Reinf documents.
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@
 #include "xml/ConversaoReinf.h"
 
 namespace nv {
+
+// Progress of a batch: events finished and the batch's size. Always called on the thread
+// that runs the batch, whatever thread did the work.
+using TProgressoEventos = std::function<void(int feitos, int total)>;
 
 // What the container's walks need from a list, whatever its event class.
 class TReinfCollectionBase {
@@ -214,6 +219,15 @@ class TReinfEventos {
     void GerarEventos();
     void AssinarEventos();
     void ValidarEventos();  // R-2070 is not validated
+    // Generates, signs and validates every event (R-2070 is not validated) with the
+    // same results as the three walks, but event by event (TReinfEvento::Processar). With
+    // `trabalhadores` above one and a key that may be shared, that many threads share
+    // the events, each with its own signing facade; the lists, their order and the Ids
+    // are the same as with one. Every event is processed even when some fail; then the
+    // error of the first failed event in container order raises, in the words one
+    // thread would have used. With one thread the first error raises at once. A key
+    // held by a token always signs from the calling thread alone.
+    void Processar(int trabalhadores = 1, const TProgressoEventos& progresso = {});
     // Writes every event's document to PathSalvar + Id digits + "-" + kind code + "-" +
     // index within its list + ".xml", and records each file written in `gerados`.
     void SalvarArquivos(TGeradosCollection* gerados = nullptr);
@@ -270,8 +284,11 @@ class TEventos {
     void GerarEventos() { FReinfEventos.GerarEventos(); }
     void AssinarEventos() { FReinfEventos.AssinarEventos(); }
     void ValidarEventos() { FReinfEventos.ValidarEventos(); }
-    // Generate, sign and validate, in this order.
+    // Generate, sign and validate (TReinfEventos::Processar), with the worker threads
+    // that Geral.Trabalhadores asks for a batch of this size (TrabalhadoresDoLote).
     void Processar();
+    // Called after each event of Processar.
+    TProgressoEventos OnProgresso;
     // Clears Gerados, then saves every event.
     void SalvarArquivos();
 

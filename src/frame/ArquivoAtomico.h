@@ -2,15 +2,19 @@
 // Crash-safe file writes: the target is always either the old file or the complete new
 // one, never a half-written or emptied file. The one place where the program asks the
 // operating system for durable writes (a Windows build replaces this file).
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace nv {
 
-// Writes `texto` to `caminho` through a temporary file in the same folder (created when
-// missing): written, flushed to disk, given the permissions of the file it replaces (or
-// of a plain new file), then renamed over the target. With `sincronizarPasta` the
-// folder entry is made durable too; a caller writing many files in one folder may skip
-// it and call SincronizarPasta once at the end. Raises ENvDFeException.
+// Writes `texto` to `caminho` through a file in the same folder (created when missing)
+// that has no name until it is complete: written, flushed to disk, given the
+// permissions of the file it replaces (or of a plain new file), then put under the
+// target's name. With `sincronizarPasta` the folder entry is made durable too; a caller
+// writing many files in one folder may skip it and call SincronizarPasta once at the
+// end, or use TGravacaoEmLote. Raises ENvDFeException.
 void GravarArquivoAtomico(const std::string& caminho, const std::string& texto,
                           bool sincronizarPasta = true);
 
@@ -26,5 +30,39 @@ void LimparTemporariosOrfaos(const std::string& pasta);
 // Makes the renames done in `pasta` durable. Errors are ignored: the files are in
 // place whatever this says.
 void SincronizarPasta(const std::string& pasta);
+
+// Many files written with the same guarantee but one flush to disk for the whole batch
+// instead of one per file (a flush costs milliseconds, the writing of a small file
+// microseconds). Each Adicionar writes the text into a nameless file of the target's
+// folder; Concluir flushes them all at once, then gives each its name and makes each
+// folder durable once. A process killed before Concluir leaves nothing behind: nameless
+// files vanish with it. Files of a batch left unconcluded (an error, an exception) are
+// discarded by the destructor; the targets keep their old contents.
+class TGravacaoEmLote {
+  public:
+    // Without `sincronizarPastas` the folders are left for the caller to sync.
+    explicit TGravacaoEmLote(bool sincronizarPastas = true);
+    ~TGravacaoEmLote();
+    TGravacaoEmLote(const TGravacaoEmLote&) = delete;
+    TGravacaoEmLote& operator=(const TGravacaoEmLote&) = delete;
+
+    // Raises ENvDFeException ("Não foi possível gravar o arquivo ...") for this file
+    // only; the files added before stay in the batch.
+    void Adicionar(const std::string& caminho, const std::string& texto);
+    // Raises ENvDFeException naming the first file that could not be put in place; the
+    // files named before it are in place.
+    void Concluir();
+    // Files added and not yet concluded.
+    std::size_t Pendentes() const;
+
+  private:
+    struct TPendente;
+    void ConcluirPendentes();
+    std::vector<std::unique_ptr<TPendente>> FPendentes;
+    std::size_t FLimiteAbertos;
+    bool FSincronizarPastas;
+    std::string FUltimaPasta;
+    std::optional<unsigned> FModoNovo;
+};
 
 }  // namespace nv

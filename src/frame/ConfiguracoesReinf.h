@@ -19,6 +19,13 @@ class TGeralConfReinf : public TGeralConf {
     std::string IdContribuinte;
     std::string IdTransmissor;  // kept; not written by any Reinf document
     TContribuinte TipoContribuinte = TContribuinte::tcPessoaJuridica;
+    // Threads that generate, sign and validate a batch of events: 0 (the default) one
+    // per processor core for a batch of at least LoteParalelo events, one for a smaller
+    // batch; a positive number fixes it. A key held by a token always signs alone.
+    int Trabalhadores = 0;
+    static constexpr int LoteParalelo = 32;
+    // The threads for a batch of `eventos` events.
+    int TrabalhadoresDoLote(int eventos) const;
 };
 
 class TArquivosConfReinf : public TArquivosConf {

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 
 #include "frame/Base64.h"
@@ -61,9 +62,19 @@ std::unique_ptr<EVP_MD, LiberaMD> BuscarDigest(TSSLDgst dgst) {
     CarregarBibliotecasOpenSSL();
     // SHA-0 has no implementation in OpenSSL 3.
     if (dgst == TSSLDgst::dgstSHA) return nullptr;
-    std::unique_ptr<EVP_MD, LiberaMD> md(EVP_MD_fetch(nullptr, NomeDigest(dgst).c_str(), nullptr));
-    ERR_clear_error();
-    return md;
+    // Fetched once per process and shared by reference count: a fetch searches the
+    // providers' tables, which costs more than hashing a signed document.
+    static std::mutex trava;
+    static std::map<TSSLDgst, EVP_MD*> buscados;
+    std::lock_guard t(trava);
+    EVP_MD*& md = buscados[dgst];
+    if (!md) {
+        md = EVP_MD_fetch(nullptr, NomeDigest(dgst).c_str(), nullptr);
+        ERR_clear_error();
+        if (!md) return nullptr;
+    }
+    if (EVP_MD_up_ref(md) != 1) return nullptr;
+    return std::unique_ptr<EVP_MD, LiberaMD>(md);
 }
 
 // Address without user and password, for messages.

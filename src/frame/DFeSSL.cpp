@@ -326,6 +326,32 @@ bool TDFeSSL::CertificadoCarregado() const {
     return FSSLCryptClass && FSSLCryptClass->CertificadoLido;
 }
 
+std::unique_ptr<TDFeSSL> TDFeSSL::CriarAssinadorParalelo() {
+    std::lock_guard trava(FTrava);
+    CarregarCertificadoSeNecessario();
+    // Only a key in software can sign from two threads at once; a token's key stays
+    // behind this facade's lock.
+    if (FSSLCryptLib != TSSLCryptLib::cryOpenSSL ||
+        FSSLCryptClass->DadosCertificado.TipoChave != TTipoChave::tkA1)
+        return nullptr;
+    TSegredo pfx(FSSLCryptClass->DadosPFX());
+    if (pfx.empty()) return nullptr;
+
+    auto copia = std::make_unique<TDFeSSL>();
+    copia->SetSSLCryptLib(FSSLCryptLib);
+    copia->SetSSLXmlSignLib(FSSLXmlSignLib);
+    copia->SSLDgst = SSLDgst;
+    copia->NameSpaceURI = NameSpaceURI;
+    copia->AntesDeAssinar = AntesDeAssinar;
+    copia->SetDadosPFX(pfx.Texto());
+    {
+        TSegredo senha(Senha());
+        copia->SetSenha(senha.Texto());
+    }
+    copia->CarregarCertificadoSeNecessario();
+    return copia;
+}
+
 const TDadosCertificado& TDFeSSL::DadosCertificado() {
     CarregarCertificadoSeNecessario();
     return FSSLCryptClass->DadosCertificado;

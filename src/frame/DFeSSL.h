@@ -120,6 +120,16 @@ public:
                                    const std::string& infElement, const std::string& signatureNode,
                                    const std::string& selectionNamespaces,
                                    const std::string& idSignature, const std::string& atributoId);
+    // Assinar, then the signed document validated against `arqSchema` (the outcome in
+    // `valido` and `msgErro`, as Validar gives them). Base: Validar of the signed text;
+    // a back end that holds the signed tree validates the tree instead of reading the
+    // text again.
+    virtual std::string AssinarEValidar(const std::string& conteudoXML,
+                                        const std::string& docElement,
+                                        const std::string& infElement,
+                                        const std::string& atributoId,
+                                        const std::string& arqSchema, bool& valido,
+                                        std::string& msgErro);
 
     virtual std::string NomeClasse() const { return "TDFeSSLXmlSignClass"; }
 
@@ -229,6 +239,20 @@ public:
                            const std::string& atributoId = "");
     bool Validar(const std::string& conteudoXML, const std::string& arqSchema,
                  std::string& msgErro);
+    // Assinar and Validar of the signed document in one step (the signed tree is
+    // validated as it stands, not read back from the text): the signed text, and the
+    // validation's outcome in `valido` and `msgErro`. Signing failures raise, as do a
+    // missing schema name or file (after signing, as with Assinar followed by Validar).
+    std::string AssinarEValidar(const std::string& conteudoXML, const std::string& docElement,
+                                const std::string& infElement, const std::string& atributoId,
+                                const std::string& arqSchema, bool& valido,
+                                std::string& msgErro);
+
+    // A second facade that signs with the same certificate and key, for a worker thread
+    // of its own, with the same back ends and digest; null when the key cannot be
+    // shared (a key held by a token or smart card signs one request at a time, through
+    // this facade only). Loads the certificate when needed; raises as loading does.
+    std::unique_ptr<TDFeSSL> CriarAssinadorParalelo();
 
     // Serialises the requests made through one facade.
     std::recursive_mutex& Trava() { return FTrava; }
@@ -262,6 +286,14 @@ public:
     std::size_t TamanhoMaximoResposta = 64 * 1024 * 1024;
 
 private:
+    // Assinar's work; with `schema`, AssinarEValidar's.
+    std::string AssinarDocumento(const std::string& conteudoXML, const std::string& docElement,
+                                 const std::string& infElement, const std::string& signatureNode,
+                                 const std::string& selectionNamespaces,
+                                 const std::string& idSignature, const std::string& atributoId,
+                                 const std::string* schema, bool* valido, std::string* msgErro);
+    void ExigirSchema(const std::string& arqSchema) const;
+
     TSSLCryptLib FSSLCryptLib = TSSLCryptLib::cryNone;
     TSSLHttpLib FSSLHttpLib = TSSLHttpLib::httpNone;
     TSSLXmlSignLib FSSLXmlSignLib = TSSLXmlSignLib::xsNone;

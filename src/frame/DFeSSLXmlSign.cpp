@@ -28,6 +28,17 @@ std::string TDFeSSLXmlSignClass::Assinar(const std::string&, const std::string&,
     throw ENvDFeException(NomeClasse() + ".Assinar, não implementado");
 }
 
+std::string TDFeSSLXmlSignClass::AssinarEValidar(const std::string& conteudoXML,
+                                                 const std::string& docElement,
+                                                 const std::string& infElement,
+                                                 const std::string& atributoId,
+                                                 const std::string& arqSchema, bool& valido,
+                                                 std::string& msgErro) {
+    std::string assinado = Assinar(conteudoXML, docElement, infElement, "", "", "", atributoId);
+    valido = Validar(assinado, arqSchema, msgErro);
+    return assinado;
+}
+
 bool TDFeSSLXmlSignClass::Validar(const std::string&, const std::string&, std::string&) {
     throw ENvDFeException(NaoSuportado("Validar", NomeClasse()));
 }
@@ -78,6 +89,26 @@ std::string TDFeSSL::Assinar(const std::string& conteudoXML, const std::string& 
                              const std::string& infElement, const std::string& signatureNode,
                              const std::string& selectionNamespaces, const std::string& idSignature,
                              const std::string& atributoId) {
+    return AssinarDocumento(conteudoXML, docElement, infElement, signatureNode,
+                            selectionNamespaces, idSignature, atributoId, nullptr, nullptr,
+                            nullptr);
+}
+
+std::string TDFeSSL::AssinarEValidar(const std::string& conteudoXML, const std::string& docElement,
+                                     const std::string& infElement, const std::string& atributoId,
+                                     const std::string& arqSchema, bool& valido,
+                                     std::string& msgErro) {
+    return AssinarDocumento(conteudoXML, docElement, infElement, "", "", "", atributoId,
+                            &arqSchema, &valido, &msgErro);
+}
+
+std::string TDFeSSL::AssinarDocumento(const std::string& conteudoXML, const std::string& docElement,
+                                      const std::string& infElement,
+                                      const std::string& signatureNode,
+                                      const std::string& selectionNamespaces,
+                                      const std::string& idSignature,
+                                      const std::string& atributoId, const std::string* schema,
+                                      bool* valido, std::string* msgErro) {
     std::lock_guard trava(FTrava);
     // Keep the caller's UTF-8 declaration exactly as written.
     std::string declaracao;
@@ -91,12 +122,22 @@ std::string TDFeSSL::Assinar(const std::string& conteudoXML, const std::string& 
         std::string copia = conteudoXML;
         AntesDeAssinar(copia, docElement, infElement, signatureNode, selectionNamespaces,
                        idSignature);
-        if (copia != conteudoXML) return copia;
+        if (copia != conteudoXML) {
+            if (schema) *valido = Validar(copia, *schema, *msgErro);
+            return copia;
+        }
     }
 
-    std::string assinado =
-        FSSLXmlSignClass->Assinar(conteudoXML, docElement, infElement, signatureNode,
-                                  selectionNamespaces, idSignature, atributoId);
+    std::string assinado;
+    if (schema) {
+        assinado = FSSLXmlSignClass->AssinarEValidar(conteudoXML, docElement, infElement,
+                                                     atributoId, *schema, *valido, *msgErro);
+        // After signing, as a separate Validar would: a signing failure comes first.
+        ExigirSchema(*schema);
+    } else {
+        assinado = FSSLXmlSignClass->Assinar(conteudoXML, docElement, infElement, signatureNode,
+                                             selectionNamespaces, idSignature, atributoId);
+    }
     if (!declaracao.empty()) {
         if (assinado.rfind("<?xml", 0) != 0) {
             assinado.insert(0, declaracao);
@@ -118,12 +159,16 @@ bool TDFeSSL::ValidarAssinatura(const std::string& conteudoXML, std::string& msg
                                                selectionNamespaces, idSignature, atributoId);
 }
 
-bool TDFeSSL::Validar(const std::string& conteudoXML, const std::string& arqSchema,
-                      std::string& msgErro) {
+void TDFeSSL::ExigirSchema(const std::string& arqSchema) const {
     if (arqSchema.empty()) throw ENvDFeException("Arquivo de Schema não especificado");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(arqSchema, ec))
         throw ENvDFeException("Arquivo \r\n" + arqSchema + "\r\nNão encontrado");
+}
+
+bool TDFeSSL::Validar(const std::string& conteudoXML, const std::string& arqSchema,
+                      std::string& msgErro) {
+    ExigirSchema(arqSchema);
     return FSSLXmlSignClass->Validar(conteudoXML, arqSchema, msgErro);
 }
 

@@ -423,6 +423,28 @@ xmlNodePtr Exigir(xmlNodePtr n, const char* mensagem) {
     return n;
 }
 
+// The document tree against the parsed schema of the file (kept for the process).
+bool ValidarArvore(xmlDocPtr doc, const std::string& arqSchema, std::string& msgErro) {
+    std::shared_ptr<xmlSchema> schema = TCacheSchemas::Global().Obter(arqSchema, msgErro);
+    if (!schema) return false;
+
+    TErroLibXml2 erro;
+    std::unique_ptr<xmlSchemaValidCtxt, LiberarValidCtxt> ctx(xmlSchemaNewValidCtxt(schema.get()));
+    if (!ctx) {
+        msgErro = "Erro: Não foi possivel criar um contexto para o Schema" + erro.Texto();
+        return false;
+    }
+    xmlSchemaSetValidStructuredErrors(ctx.get(), &TErroLibXml2::Receber, &erro);
+    int r = xmlSchemaValidateDoc(ctx.get(), doc);
+    if (r == 0) {
+        msgErro.clear();
+        return true;
+    }
+    msgErro =
+        erro.Codigo() != 0 ? erro.Texto() : "Erro indefinido, ao validar o Documento com o Schema";
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -457,6 +479,26 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(
     const std::string& conteudoXML, const std::string& docElement, const std::string& infElement,
     const std::string& signatureNode, const std::string& selectionNamespaces,
     const std::string& idSignature, const std::string& atributoId) {
+    return AssinarDocumento(conteudoXML, docElement, infElement, signatureNode,
+                            selectionNamespaces, idSignature, atributoId, nullptr, nullptr,
+                            nullptr);
+}
+
+std::string TDFeSSLXmlSignLibXml2::AssinarEValidar(const std::string& conteudoXML,
+                                                   const std::string& docElement,
+                                                   const std::string& infElement,
+                                                   const std::string& atributoId,
+                                                   const std::string& arqSchema, bool& valido,
+                                                   std::string& msgErro) {
+    return AssinarDocumento(conteudoXML, docElement, infElement, "", "", "", atributoId,
+                            &arqSchema, &valido, &msgErro);
+}
+
+std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
+    const std::string& conteudoXML, const std::string& docElement, const std::string& infElement,
+    const std::string& signatureNode, const std::string& selectionNamespaces,
+    const std::string& idSignature, const std::string& atributoId, const std::string* schema,
+    bool* valido, std::string* msgErro) {
     IniciarLibXml2();
     std::string noAssinatura = signatureNode, nsAssinatura = selectionNamespaces;
     VerificarValoresPadrao(noAssinatura, nsAssinatura);
@@ -522,6 +564,9 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(
     const std::string assinado =
         FSSL.CalcHash(Canonizar(doc.get(), signedInfo), alg.Dgst, outBinary, true);
     xmlNodeSetContent(signatureValue, X(CodificarBase64(assinado).c_str()));
+
+    // The tree is the signed document: what the text would parse back into.
+    if (schema) *valido = ValidarArvore(doc.get(), *schema, *msgErro);
 
     std::string resultado = Serializar(doc.get(), declaraUTF8);
     RetirarQuebrasDeLinha(resultado);
@@ -665,25 +710,7 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& conteudoXML, const std::s
     msgErro.clear();
     DocPtr doc = LerXml(conteudoXML, msgErro);
     if (!doc) return false;
-
-    std::shared_ptr<xmlSchema> schema = TCacheSchemas::Global().Obter(arqSchema, msgErro);
-    if (!schema) return false;
-
-    TErroLibXml2 erro;
-    std::unique_ptr<xmlSchemaValidCtxt, LiberarValidCtxt> ctx(xmlSchemaNewValidCtxt(schema.get()));
-    if (!ctx) {
-        msgErro = "Erro: Não foi possivel criar um contexto para o Schema" + erro.Texto();
-        return false;
-    }
-    xmlSchemaSetValidStructuredErrors(ctx.get(), &TErroLibXml2::Receber, &erro);
-    int r = xmlSchemaValidateDoc(ctx.get(), doc.get());
-    if (r == 0) {
-        msgErro.clear();
-        return true;
-    }
-    msgErro =
-        erro.Codigo() != 0 ? erro.Texto() : "Erro indefinido, ao validar o Documento com o Schema";
-    return false;
+    return ValidarArvore(doc.get(), arqSchema, msgErro);
 }
 
 }  // namespace nv

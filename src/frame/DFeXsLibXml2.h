@@ -30,6 +30,10 @@ class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
                         const std::string& atributoId) override;
     bool Validar(const std::string& conteudoXML, const std::string& arqSchema,
                  std::string& msgErro) override;
+    std::string AssinarEValidar(const std::string& conteudoXML, const std::string& docElement,
+                                const std::string& infElement, const std::string& atributoId,
+                                const std::string& arqSchema, bool& valido,
+                                std::string& msgErro) override;
     bool ValidarAssinatura(const std::string& conteudoXML, std::string& msgErro,
                            const std::string& infElement, const std::string& signatureNode,
                            const std::string& selectionNamespaces, const std::string& idSignature,
@@ -38,6 +42,13 @@ class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
     std::string NomeClasse() const override { return "TDFeSSLXmlSignLibXml2"; }
 
   protected:
+    // Assinar's work; with `schema`, the signed tree is validated before it is written
+    // out (AssinarEValidar).
+    std::string AssinarDocumento(const std::string& conteudoXML, const std::string& docElement,
+                                 const std::string& infElement, const std::string& signatureNode,
+                                 const std::string& selectionNamespaces,
+                                 const std::string& idSignature, const std::string& atributoId,
+                                 const std::string* schema, bool* valido, std::string* msgErro);
     // The signature element is always "Signature" in the XMLDSig namespace, whatever
     // the caller passed.
     virtual void VerificarValoresPadrao(std::string& signatureNode,

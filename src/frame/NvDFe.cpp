@@ -120,6 +120,10 @@ void TNvDFe::GerarException(const std::string& msg, const std::exception* causa)
     if (!tratado) throw ENvDFeException(texto);
 }
 
+std::string TNvDFe::TextoArquivo(const std::string& conteudo) {
+    return ConverteXMLtoUTF8(SemMarcas(conteudo));
+}
+
 bool TNvDFe::GravarArquivo(const std::string& nomeArquivo, const std::string& conteudo,
                            bool semRecodificar, const std::string& pasta) {
     // All text is UTF-8 already: with or without recoding, only the declaration counts.
@@ -139,7 +143,7 @@ bool TNvDFe::GravarArquivo(const std::string& nomeArquivo, const std::string& co
         if (dir.empty()) dir = FConfiguracoes->Arquivos().PathSalvar();
         if (dir.back() != '/') dir += '/';
 
-        GravarArquivoAtomico(dir + arquivo, ConverteXMLtoUTF8(SemMarcas(conteudo)));
+        GravarArquivoAtomico(dir + arquivo, TextoArquivo(conteudo));
         return true;
     } catch (const std::exception& e) {
         GerarException("Erro ao salvar.", &e);

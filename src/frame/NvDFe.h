@@ -79,6 +79,9 @@ class TNvDFe {
     // the handler suppressed the error.
     bool GravarArquivo(const std::string& nomeArquivo, const std::string& conteudo,
                        bool semRecodificar = false, const std::string& pasta = "");
+    // The text as GravarArquivo stores it (UTF-8 declaration, no field marks), for a
+    // caller that writes many files in one batch (TGravacaoEmLote).
+    static std::string TextoArquivo(const std::string& conteudo);
 
   protected:
     using TCriarConfiguracoes = std::function<std::unique_ptr<TConfiguracoes>(TNvDFe*)>;

@@ -141,6 +141,7 @@ bool TConfiguracoesPrograma::Ler(const std::string& caminho) {
     g.RetirarAcentos = ini.LerBooleano(kGeral, "RetirarAcentos", g.RetirarAcentos);
     g.PathSalvar = ini.LerTexto(kGeral, "PathSalvar", g.PathSalvar);
     g.PathSchemas = ini.LerTexto(kGeral, "PathSchemas", g.PathSchemas);
+    g.Trabalhadores = std::max(0, ini.LerInteiro(kGeral, "Trabalhadores", g.Trabalhadores));
 
     auto& w = WebService;
     w.UF = ini.LerTexto(kWebService, "UF", w.UF);
@@ -211,6 +212,7 @@ void TConfiguracoesPrograma::Gravar(const std::string& caminho) const {
     ini.EscreverBooleano(kGeral, "RetirarAcentos", g.RetirarAcentos);
     ini.EscreverTexto(kGeral, "PathSalvar", g.PathSalvar);
     ini.EscreverTexto(kGeral, "PathSchemas", g.PathSchemas);
+    ini.EscreverInteiro(kGeral, "Trabalhadores", g.Trabalhadores);
 
     const auto& w = WebService;
     ini.EscreverTexto(kWebService, "UF", w.UF);
@@ -291,6 +293,7 @@ void TConfiguracoesPrograma::Aplicar(TNvReinf& componente, const std::string& cn
     }
     atualizarBibliotecas();
     cfg.Geral().ExibirErroSchema = Geral.ExibirErroSchema;
+    cfg.Geral().Trabalhadores = Geral.Trabalhadores;
     cfg.Geral().RetirarAcentos = Geral.RetirarAcentos;
     cfg.Geral().SetFormatoAlerta(Geral.FormatoAlerta);
     TnvTipoEmissao emissao;

@@ -37,6 +37,9 @@ class TConfiguracoesPrograma {
         // program, the user's settings folder + "/Logs" and the installed schemas.
         std::string PathSalvar;
         std::string PathSchemas;
+        // Threads of a batch of events: 0 one per core for a large batch (see
+        // TGeralConfReinf::Trabalhadores), 1 one thread, n that many.
+        int Trabalhadores = 0;
     };
     struct TWebService {
         std::string UF = "SP";

@@ -510,7 +510,15 @@ void TRequisicao::ProcessarLinha(TTipoEventoReinf tipo, int linha, const std::st
     FServicos.PreencherEventos(tipo);
     const bool enviar = Estado.ModoExecucao == kModoEnviar;
     if (enviar) FServicos.PrepararRetificacao(FTitulo, linha, chave, FTela);
-    FReinf.ProcessarEventos();
+    {
+        // Progress per event while the batch runs, handed back however it ends.
+        struct TProgresso {
+            TProgressoEventos& gancho;
+            ~TProgresso() { gancho = nullptr; }
+        } progresso{FReinf.Eventos().OnProgresso};
+        progresso.gancho = [this](int feitos, int total) { FTela.EventoProcessado(feitos, total); };
+        FReinf.ProcessarEventos();
+    }
     ++FGeracoes;
     FTela.LinhaGerada(linha);
 

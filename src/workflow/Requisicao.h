@@ -210,6 +210,9 @@ class ITelaRequisicao {
     // container lists the files); and, in mode "GE", its lot was answered and logged.
     virtual void LinhaGerada(int linha) {}
     virtual void LinhaEnviada(int linha) {}
+    // One more event of the row's batch was generated, signed and validated, of `total`
+    // (a row may carry a whole period's events, as R-4010's does); the window repaints.
+    virtual void EventoProcessado(int feitos, int total) {}
     // `mmoXMLRet` cleared and set to the return of the lot.
     virtual void XmlRetorno(const std::string& xml) {}
     // Lines appended to `mmoDados`.

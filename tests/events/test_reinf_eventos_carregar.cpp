@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "events/ReinfEventos.h"
@@ -59,8 +60,9 @@ std::string Ler(const std::string& caminho) {
     return s.str();
 }
 
-// Counts the files put in place in a folder (the writer renames a finished temporary
-// file over its target), by name.
+// Counts the files put in place in a folder, by name: the writer gives a finished file
+// its name in one step, a link for a new name, a rename of a hidden link over an
+// existing one.
 class Gravacoes {
   public:
     explicit Gravacoes(const std::string& pasta) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
@@ -78,7 +80,8 @@ class Gravacoes {
             if (n <= 0) break;
             for (ssize_t i = 0; i < n;) {
                 const auto* ev = reinterpret_cast<const inotify_event*>(buf + i);
-                if (ev->len && (ev->mask & IN_MOVED_TO)) ++r[ev->name];
+                const bool temporario = ev->len && std::string_view(ev->name).rfind(".nvgravar-", 0) == 0;
+                if (ev->len && !temporario && (ev->mask & (IN_MOVED_TO | IN_CREATE))) ++r[ev->name];
                 i += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
             }
         }

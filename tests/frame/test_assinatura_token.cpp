@@ -70,4 +70,20 @@ TEST(AssinaturaToken, MesmaFormaEVerificadaPeloXmlsec) {
     std::filesystem::remove_all(pasta);
 }
 
+// A token signs one request at a time: its key is never lent to a batch's threads, so
+// a batch keeps the one signer.
+TEST(AssinaturaToken, ChaveDoTokenFicaComUmSoAssinador) {
+    if (!std::filesystem::exists(Pki("token.env"))) GTEST_SKIP() << "token de teste ausente";
+    const std::string modulo = PrepararToken();
+    ASSERT_FALSE(modulo.empty());
+    TDFeSSL ssl;
+    ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+    ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    ssl.ModuloPKCS11 = modulo;
+    ssl.SetSenha(kSenha);
+    ssl.SetNumeroSerie(SerieOpenSSL(Pki("token-ecnpj.pem")));
+    EXPECT_EQ(ssl.CriarAssinadorParalelo(), nullptr);
+    EXPECT_EQ(ssl.DadosCertificado().TipoChave, TTipoChave::tkA3);
+}
+
 }  // namespace

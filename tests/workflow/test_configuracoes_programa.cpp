@@ -55,6 +55,7 @@ std::vector<std::string> Campos(const TConfiguracoesPrograma& c) {
         "Geral/RetirarAcentos=" + B(c.Geral.RetirarAcentos),
         "Geral/PathSalvar=" + c.Geral.PathSalvar,
         "Geral/PathSchemas=" + c.Geral.PathSchemas,
+        "Geral/Trabalhadores=" + std::to_string(c.Geral.Trabalhadores),
         "WebService/UF=" + c.WebService.UF,
         "WebService/Ambiente=" + std::to_string(c.WebService.Ambiente),
         "WebService/Visualizar=" + B(c.WebService.Visualizar),
@@ -143,6 +144,7 @@ TEST_F(Configuracoes, PadroesQuandoNaoHaArquivo) {
         "Geral/RetirarAcentos=1",
         "Geral/PathSalvar=" + pastaPrograma + "Logs",
         "Geral/PathSchemas=" + pastaPrograma + "Schemas/Reinf",
+        "Geral/Trabalhadores=0",
         "WebService/UF=SP",
         "WebService/Ambiente=0",
         "WebService/Visualizar=0",
@@ -209,7 +211,7 @@ TEST_F(Configuracoes, LeArquivoDoWindowsComValoresRuinsEFaltantes) {
 TEST_F(Configuracoes, IdaEVoltaDeTodasAsChaves) {
     TConfiguracoesPrograma c(pastaPrograma);
     c.Certificado = {1, 1, 3, 4, "/pfx/empresa.pfx", "s3nh@ ç", "7E BA 8C"};
-    c.Geral = {false, false, "%TAG% - %MSG%", 2, 6, false, false, "/logs/x", "/xsd/y"};
+    c.Geral = {false, false, "%TAG% - %MSG%", 2, 6, false, false, "/logs/x", "/xsd/y", 3};
     c.WebService = {
         "RJ", 1, true, true, true, "", "7", "1500", 30000, 5, "/srv/servicos.ini", "/srv/ca.pem"};
     c.Proxy = {"proxy.local", "3128", "usuário", "pr0xy=;#"};
@@ -397,6 +399,7 @@ TEST_F(Configuracoes, AplicaCadaChaveAoComponente) {
     c.Geral.FormaEmissao = 3;
     c.Geral.VersaoDF = 6;
     c.Geral.Salvar = false;
+    c.Geral.Trabalhadores = 1;
     c.WebService = {"RJ", 1, true, true, true, "5", "3", "2", 20000, 6, "", ""};
     c.Proxy = {"proxy.local", "3128", "eu", "senha do proxy"};
     c.Arquivos.Salvar = true;
@@ -423,6 +426,7 @@ TEST_F(Configuracoes, AplicaCadaChaveAoComponente) {
     EXPECT_EQ(cfg.Geral().FormatoAlerta(), "%MSG%!");
     EXPECT_EQ(cfg.Geral().FormaEmissao, TnvTipoEmissao::teDPEC);
     EXPECT_FALSE(cfg.Geral().Salvar);
+    EXPECT_EQ(cfg.Geral().Trabalhadores, 1);
     EXPECT_EQ(cfg.Geral().IdContribuinte, "11222333000181");
     EXPECT_EQ(reinf.SSL().SSLDgst, TSSLDgst::dgstSHA256);
     EXPECT_EQ(reinf.SSL().SSLType, TSSLType::LT_TLSv1_3);

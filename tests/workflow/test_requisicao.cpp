@@ -45,6 +45,9 @@ struct TTelaGravada : ITelaRequisicao {
     void LinhaCorrente(int l) override { passos.push_back("linha:" + std::to_string(l)); }
     void LinhaGerada(int l) override { passos.push_back("gerada:" + std::to_string(l)); }
     void LinhaEnviada(int l) override { passos.push_back("enviada:" + std::to_string(l)); }
+    void EventoProcessado(int feitos, int total) override {
+        passos.push_back("evento:" + std::to_string(feitos) + "/" + std::to_string(total));
+    }
     void XmlRetorno(const std::string& x) override {
         xmlRetorno.push_back(x);
         passos.push_back("xml");
@@ -522,6 +525,38 @@ TEST_F(Requisicao, GerarXmlNaoEnviaNemGrava) {
                                         "fechar", "habilitar"}));
     EXPECT_EQ(tela.processar, 1);
     EXPECT_FALSE(req.PainelAberto());
+}
+
+// A row whose batch holds many events (a period of payments does) reports each event
+// as it is done, before the row itself; the component's hook is handed back after.
+TEST_F(Requisicao, CadaEventoDoLoteDaLinhaAvisaATela) {
+    auto& cfg = reinf.Configuracoes();
+    cfg.Geral().SetSSLLib(TSSLLib::libOpenSSL);
+    cfg.Geral().VersaoDF = TVersaoReinf::v2_01_02;
+    cfg.Geral().Salvar = false;
+    cfg.Certificados().SetArquivoPFX(std::string(NV_PKI_DIR) + "/ecnpj.pfx");
+    cfg.Certificados().SetSenha("1234");
+    cfg.Arquivos().SetPathSchemas(NV_SCHEMAS_DIR);
+    servicos.aoPreencher = [this] {
+        for (int i = 0; i < 3; ++i) {
+            auto& e = reinf.Eventos().ReinfEventos().R2098().New().Evento();
+            e.ideEvento.perApur = "2026-0" + std::to_string(i + 1);
+            e.ideEvento.procEmi = TProcessoEmissao::peAplicContribuinte;
+            e.ideEvento.verProc = "1.0";
+            e.ideContri.tpInsc = TTipoInscricao::tiCNPJ;
+            e.ideContri.nrInsc = "11222333000181";
+        }
+    };
+    entradas.Selecionar(T::teR2098);
+    entradas.reabre00 = "11/2026";
+    ASSERT_TRUE(req.Gerar(kModoGerar));
+    tela = TTelaGravada{};
+    req.EnviarAgora();
+    EXPECT_EQ(tela.passos,
+              (std::vector<std::string>{"linha:1", "evento:1/3", "evento:2/3", "evento:3/3",
+                                        "gerada:1", "mensagem:XML Gerado com Sucesso!", "fechar",
+                                        "habilitar"}));
+    EXPECT_FALSE(reinf.Eventos().OnProgresso);
 }
 
 TEST_F(Requisicao, GerarEEnviarMostraORetornoEGravaCadaLinha) {
