@@ -20,8 +20,10 @@ construir=1
 alvos=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    -s) segundos="$2"; shift 2 ;;
-    -j) paralelos="$2"; shift 2 ;;
+    -s) segundos="${2:-}"; shift 2 ;;
+    -s*) segundos="${1#-s}"; shift ;;
+    -j) paralelos="${2:-}"; shift 2 ;;
+    -j*) paralelos="${1#-j}"; shift ;;
     --sem-build) construir=0; shift ;;
     -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) alvos+=("fuzz_${1#fuzz_}"); shift ;;

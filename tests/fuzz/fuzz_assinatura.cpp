@@ -33,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     const std::string elemento = ElementoComId(texto);
     for (const std::string& inf : {elemento, std::string()}) {
         std::string msg;
-        // Never throws: every failure is a false result that says why.
-        if (!ssl->ValidarAssinatura(texto, msg, inf, "Signature")) nvfuzz::Verificar(!msg.empty());
+        // Never throws: a failure is a false result (a signature value that does not
+        // verify may come without a message; the window then says "Assinatura Inválida").
+        const bool valida = ssl->ValidarAssinatura(texto, msg, inf, "Signature");
+        nvfuzz::Verificar(!valida || msg.empty());
         if (elemento.empty()) break;
     }
     return 0;
