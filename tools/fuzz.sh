@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets (tests/fuzz) for as long as asked and keeps what they learn:
-# new inputs that reach code the kept corpus does not are merged into
-# tests/fuzz/corpus/<target> (only those, so the corpus stays small); a crash leaves its
-# input under build-fuzz/achados/<target>/ and the script ends with status 1.
+# the kept corpus tests/fuzz/corpus/<target> becomes the smallest set of inputs, old and
+# new, that reaches every code edge any of them reaches (so it grows only with new code
+# reached, and stays small enough for the short run of test.sh); a crash leaves its input
+# under build-fuzz/achados/<target>/ and the script ends with status 1.
 #
 #   tools/fuzz.sh [-s SECONDS] [-j JOBS] [--sem-build] [TARGET...]
 #
@@ -46,7 +47,7 @@ mkdir -p "$build/logs" "$build/achados"
 # One target: fuzz a copy of its corpus, then merge what is new into the kept corpus.
 rodar() {
   local alvo="$1" exe="$build/tests/fuzz/$1" corpus="tests/fuzz/corpus/$1"
-  local log="$build/logs/$alvo.log" achados="$build/achados/$alvo/" trabalho
+  local log="$build/logs/$alvo.log" achados="$build/achados/$alvo/" trabalho minimo
   if [ ! -x "$exe" ]; then echo "$alvo: não construído" >&2; return 1; fi
   mkdir -p "$corpus" "$achados"
   trabalho=$(mktemp -d)
@@ -54,8 +55,14 @@ rodar() {
   local rc=0
   "$exe" -max_total_time="$segundos" -rss_limit_mb=2048 -max_len=65536 -timeout=30 \
     -artifact_prefix="$achados" -print_final_stats=1 "$trabalho" >"$log" 2>&1 || rc=$?
-  "$exe" -merge=1 -rss_limit_mb=2048 -max_len=65536 "$corpus" "$trabalho" >>"$log" 2>&1 || true
-  rm -rf "$trabalho"
+  # Edges only (no hit counts): a corpus per distinct count would be ten times larger.
+  minimo=$(mktemp -d)
+  if "$exe" -merge=1 -use_counters=0 -rss_limit_mb=2048 "$minimo" "$corpus" "$trabalho" \
+       >>"$log" 2>&1 && [ -n "$(ls -A "$minimo")" ]; then
+    find "$corpus" -maxdepth 1 -type f -delete
+    cp "$minimo"/. "$corpus"/ -r
+  fi
+  rm -rf "$trabalho" "$minimo"
   local execs cov ft tamanho
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
