@@ -56,4 +56,10 @@ class TPastaFuzz {
     std::filesystem::path FCaminho;
 };
 
+// The scratch folder of this process, made at first use.
+inline TPastaFuzz& PastaDoProcesso() {
+    static TPastaFuzz pasta;
+    return pasta;
+}
+
 }  // namespace nvfuzz

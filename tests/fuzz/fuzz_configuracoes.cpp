@@ -36,15 +36,11 @@ std::string Resumo(const nv::TConfiguracoesPrograma& c) {
     return r;
 }
 
-nvfuzz::TPastaFuzz& Pasta() {
-    static nvfuzz::TPastaFuzz pasta;
-    return pasta;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
-    nvfuzz::TPastaFuzz& pasta = Pasta();
+    nvfuzz::TPastaFuzz& pasta = nvfuzz::PastaDoProcesso();
     static const std::string chave = pasta.Arquivo("chave");
     const std::string arquivo = pasta.Arquivo("reinf.ini");
     {

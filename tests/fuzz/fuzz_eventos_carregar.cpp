@@ -5,17 +5,8 @@
 // document ends at its signing, with the component's error.
 #include "apoio_fuzz_reinf.h"
 
-namespace {
-
-nvfuzz::TPastaFuzz& Pasta() {
-    static nvfuzz::TPastaFuzz pasta;
-    return pasta;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
-    static nvfuzz::TReinfFuzz r(nv::TVersaoReinf::v2_01_02, Pasta());
+    static nvfuzz::TReinfFuzz r(nv::TVersaoReinf::v2_01_02, nvfuzz::PastaDoProcesso());
     const std::string texto = nvfuzz::Texto(dados, tamanho);
     nv::TEventos& eventos = r.reinf.Eventos();
     eventos.Limpar();
@@ -29,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     nvfuzz::Verificar(static_cast<int>(eventos.Gerados().Count()) <=
                       eventos.ReinfEventos().Count());
     eventos.Limpar();
-    Pasta().VerificarEEsvaziar();
+    nvfuzz::PastaDoProcesso().VerificarEEsvaziar();
     return 0;
 }

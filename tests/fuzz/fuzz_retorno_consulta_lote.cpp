@@ -9,16 +9,12 @@ namespace {
 
 const std::string kProtocolo = "1.202405.123456";
 
-nvfuzz::TPastaFuzz& Pasta() {
-    static nvfuzz::TPastaFuzz pasta;
-    return pasta;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
-    static nvfuzz::TReinfFuzz r2(nv::TVersaoReinf::v2_01_02, Pasta());
-    static nvfuzz::TReinfFuzz r1(nv::TVersaoReinf::v1_05_01, Pasta());
+    static nvfuzz::TReinfFuzz r2(nv::TVersaoReinf::v2_01_02, nvfuzz::PastaDoProcesso());
+    static nvfuzz::TReinfFuzz r1(nv::TVersaoReinf::v1_05_01, nvfuzz::PastaDoProcesso());
     const std::string texto = nvfuzz::Texto(dados, tamanho);
 
     r2.Resposta = texto;
@@ -37,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     } catch (const nv::ENvException&) {
         // No answer document: the call says so.
     }
-    Pasta().VerificarEEsvaziar();
+    nvfuzz::PastaDoProcesso().VerificarEEsvaziar();
     return 0;
 }

@@ -5,10 +5,6 @@
 
 namespace {
 
-nvfuzz::TPastaFuzz& Pasta() {
-    static nvfuzz::TPastaFuzz pasta;
-    return pasta;
-}
 
 void Consultar(nvfuzz::TReinfFuzz& r, const std::string& texto) {
     r.Resposta = texto;
@@ -33,11 +29,11 @@ void Consultar(nvfuzz::TReinfFuzz& r, const std::string& texto) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
-    static nvfuzz::TReinfFuzz r2(nv::TVersaoReinf::v2_01_02, Pasta());
-    static nvfuzz::TReinfFuzz r1(nv::TVersaoReinf::v1_05_01, Pasta());
+    static nvfuzz::TReinfFuzz r2(nv::TVersaoReinf::v2_01_02, nvfuzz::PastaDoProcesso());
+    static nvfuzz::TReinfFuzz r1(nv::TVersaoReinf::v1_05_01, nvfuzz::PastaDoProcesso());
     const std::string texto = nvfuzz::Texto(dados, tamanho);
     Consultar(r2, texto);
     Consultar(r1, texto);
-    Pasta().VerificarEEsvaziar();
+    nvfuzz::PastaDoProcesso().VerificarEEsvaziar();
     return 0;
 }
