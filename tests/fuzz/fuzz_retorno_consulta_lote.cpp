@@ -9,7 +9,6 @@ namespace {
 
 const std::string kProtocolo = "1.202405.123456";
 
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
