@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, starts the services the tests use,
 # builds the normal and the sanitizer configuration, runs both test suites and
-# a short fuzzing run of the XML reader.
+# a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -28,14 +28,19 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 echo "== Fuzzing (libFuzzer, short run) =="
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j"$jobs"
+# Every target for a short while on a copy of its corpus (about 3 minutes for all of
+# them); tools/fuzz.sh runs them longer and keeps what they find.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DNV_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j"$jobs" --target nv_fuzzers
+mkdir -p build-fuzz/achados
 for f in build-fuzz/tests/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
   corpus="tests/fuzz/corpus/$(basename "$f")"
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-  "$f" -max_total_time="${NV_FUZZ_SECONDS:-30}" -rss_limit_mb=2048 -max_len=65536 "$work"
+  "$f" -max_total_time="${NV_FUZZ_SECONDS:-14}" -rss_limit_mb=2048 -max_len=65536 -timeout=30 \
+    -artifact_prefix=build-fuzz/achados/ "$work"
   rm -rf "$work"
 done
 echo "Todos os testes passaram."
