@@ -26,11 +26,17 @@ TDataHora SomarSegundos(const TDataHora& m, int segundos) {
                             d.time().minute(), d.time().second());
 }
 
-// The newest stamp the company's log holds, if any.
+// The newest stamp the company's log holds, if any. A database that cannot answer
+// gives none: the lot must still reach the journal, which never depends on the table.
 std::optional<TDataHora> UltimoCarimbo(TBancoDados& banco, const std::string& empresa) {
-    QSqlQuery q = banco.Abrir(
-        QStringLiteral("SELECT MAX(PR_SEQ) FROM CTBREINF_PROTOCOL WHERE PR_EMP = ?"),
-        {QString::fromStdString(empresa)});
+    QSqlQuery q;
+    try {
+        q = banco.Abrir(
+            QStringLiteral("SELECT MAX(PR_SEQ) FROM CTBREINF_PROTOCOL WHERE PR_EMP = ?"),
+            {QString::fromStdString(empresa)});
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
     if (!q.next() || q.value(0).isNull()) return std::nullopt;
     const QDateTime d = QDateTime::fromString(q.value(0).toString(), QStringLiteral("yyyyMMdd HH:mm:ss"));
     if (!d.isValid()) return std::nullopt;

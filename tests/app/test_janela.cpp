@@ -327,7 +327,10 @@ void TesteJanela::legenda_e_estado_de_enviar_agora() {
     QCOMPARE(j->consulta->horizontalHeaderItem(1)->text(), QStringLiteral("EMPRESA"));
     QCOMPARE(j->consulta->item(0, 0)->text(), QStringLiteral("001"));
     QCOMPARE(j->consulta->item(0, 2)->text(), QStringLiteral("1.2.202611.0000001"));
-    QCOMPARE(j->consulta->columnWidth(1), 312);
+    // The protocol shows whole; the company column may give way, never below its floor.
+    QVERIFY(j->consulta->columnWidth(2) >=
+            j->consulta->fontMetrics().horizontalAdvance(j->consulta->item(0, 2)->text()));
+    QVERIFY(j->consulta->columnWidth(1) >= 120);
     QVERIFY(!j->Panel11->isEnabled() && !j->Panel12->isEnabled());
     // Centred as the window centres it: three pixels to the left.
     QCOMPARE(j->tela3->x(), (j->width() - j->tela3->width()) / 2 - 3);

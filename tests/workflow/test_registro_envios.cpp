@@ -76,7 +76,7 @@ class RegistroEnvios : public TesteMotor {
         l.Data = base.Data;
         l.Hora = base.Hora;
         for (const auto& [id, chave] : eventos)
-            l.Eventos.push_back(TEventoEnviado{id, registro, chave, base.Seq, "", "", ""});
+            l.Eventos.push_back(TEventoEnviado{id, registro, chave, base.Seq, "", "", "", {}, ""});
         return l;
     }
 

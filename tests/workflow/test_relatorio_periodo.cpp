@@ -32,7 +32,7 @@ class RelatorioPeriodo : public TesteMotor {
     }
     TEventoEnviado Evento(const TLinhaProtocolo& l, std::map<std::string, std::string> erp,
                           std::string retorno) {
-        return TEventoEnviado{"ID" + l.Seq, l.Registro, l.Chave, l.Seq, {}, std::move(erp),
+        return TEventoEnviado{"ID" + l.Seq, l.Registro, l.Chave, l.Seq, {}, {}, {}, std::move(erp),
                               std::move(retorno)};
     }
     TLotePendente Lote(const std::string& protocolo, std::vector<TEventoEnviado> eventos) {
