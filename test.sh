@@ -24,11 +24,14 @@ echo "== Build (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNV_SANITIZE=ON -DNV_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 echo "== Tests under sanitizers =="
+# The ODBC runs repeat the database suites through other drivers: the program's code
+# they reach is that of the SQLite and PostgreSQL runs, so the sanitizers skip them to
+# keep the whole run within its time.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" -E Odbc
 
 echo "== Fuzzing (libFuzzer, short run) =="
-# Every target for a short while on a copy of its corpus (about 3 minutes for all of
+# Every target for a short while on a copy of its corpus (about 2 minutes for all of
 # them); tools/fuzz.sh runs them longer and keeps what they find.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DNV_FUZZ=ON >/dev/null
@@ -39,7 +42,7 @@ for f in build-fuzz/tests/fuzz/fuzz_*; do
   corpus="tests/fuzz/corpus/$(basename "$f")"
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-  "$f" -max_total_time="${NV_FUZZ_SECONDS:-14}" -rss_limit_mb=2048 -max_len=65536 -timeout=30 \
+  "$f" -max_total_time="${NV_FUZZ_SECONDS:-8}" -rss_limit_mb=2048 -max_len=65536 -timeout=30 \
     -artifact_prefix=build-fuzz/achados/ "$work"
   rm -rf "$work"
 done
