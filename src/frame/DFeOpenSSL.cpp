@@ -64,10 +64,18 @@ std::unique_ptr<EVP_MD, LiberaMD> BuscarDigest(TSSLDgst dgst) {
     if (dgst == TSSLDgst::dgstSHA) return nullptr;
     // Fetched once per process and shared by reference count: a fetch searches the
     // providers' tables, which costs more than hashing a signed document.
+    // Given back at exit (before the library's own clean-up, which was registered
+    // earlier), so that nothing fetched outlives the process's bookkeeping.
+    struct TBuscados {
+        std::map<TSSLDgst, EVP_MD*> Mds;
+        ~TBuscados() {
+            for (auto& [d, m] : Mds) EVP_MD_free(m);
+        }
+    };
     static std::mutex trava;
-    static std::map<TSSLDgst, EVP_MD*> buscados;
+    static TBuscados buscados;
     std::lock_guard t(trava);
-    EVP_MD*& md = buscados[dgst];
+    EVP_MD*& md = buscados.Mds[dgst];
     if (!md) {
         md = EVP_MD_fetch(nullptr, NomeDigest(dgst).c_str(), nullptr);
         ERR_clear_error();
