@@ -18,6 +18,22 @@ std::string Exigir(const std::optional<std::string>& v, const char* nome) {
 
 }  // namespace
 
+void GuardarValorOpcao(const std::vector<std::string>& args, std::size_t& i,
+                       const std::string& arg, std::optional<std::string>& destino) {
+    const std::size_t igual = arg.find('=');
+    const std::string nome = arg.substr(0, igual);
+    std::string valor;
+    if (igual != std::string::npos)
+        valor = arg.substr(igual + 1);
+    else if (i + 1 < args.size())
+        valor = args[++i];
+    else
+        throw EUsoIncorreto("Falta o valor da opção " + nome);
+    if (valor.empty()) throw EUsoIncorreto("Valor vazio na opção " + nome);
+    if (destino) throw EUsoIncorreto("Opção repetida: " + nome);
+    destino = std::move(valor);
+}
+
 std::optional<std::string>* TOpcoesBancoERP::OpcaoBanco(std::string_view nome) {
     if (nome == "--protocolo") return &Protocolo;
     if (nome == "--host") return &Host;

@@ -25,6 +25,12 @@ struct TOpcoesBancoERP {
     std::vector<std::string> LinhaERP() const;
 };
 
+// Takes the value of the option in `arg` ("--nome=valor", or "--nome valor", then `i`
+// moves past the value) into `destino`. Raises EUsoIncorreto for a missing or empty value
+// and for an option given twice.
+void GuardarValorOpcao(const std::vector<std::string>& args, std::size_t& i,
+                       const std::string& arg, std::optional<std::string>& destino);
+
 // The database options as the manual pages of those commands describe them.
 TSecaoManual ManualOpcoesBancoERP();
 

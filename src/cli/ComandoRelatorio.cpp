@@ -35,23 +35,13 @@ TOpcoesRelatorio LerOpcoes(const std::vector<std::string>& args) {
         }
         if (arg.size() < 2 || arg[0] != '-')
             throw EUsoIncorreto("Argumento inesperado para relatorio: " + arg);
-        const std::size_t igual = arg.find('=');
-        const std::string nome = arg.substr(0, igual);
+        const std::string nome = arg.substr(0, arg.find('='));
         std::optional<std::string>* campo = o.OpcaoBanco(nome);
         if (nome == "--periodo") campo = &o.Periodo;
         if (nome == "--saida") campo = &o.Saida;
         if (nome == "--ini") campo = &o.Ini;
         if (!campo) throw EUsoIncorreto("Opção desconhecida para relatorio: " + nome);
-        std::string valor;
-        if (igual != std::string::npos)
-            valor = arg.substr(igual + 1);
-        else if (i + 1 < args.size())
-            valor = args[++i];
-        else
-            throw EUsoIncorreto("Falta o valor da opção " + nome);
-        if (valor.empty()) throw EUsoIncorreto("Valor vazio na opção " + nome);
-        if (*campo) throw EUsoIncorreto("Opção repetida: " + nome);
-        *campo = std::move(valor);
+        GuardarValorOpcao(args, i, arg, *campo);
     }
     return o;
 }
