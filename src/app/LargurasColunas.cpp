@@ -43,7 +43,9 @@ int AjustarLarguras(QTableWidget* grade, const std::vector<int>& minimos,
         const auto i = static_cast<std::size_t>(c);
         larguras[i] = i < minimos.size() ? minimos[i] : grade->columnWidth(c);
     }
-    for (int c : inteiras) {
+    std::vector<int> aLargar(inteiras);
+    aLargar.push_back(elastica);
+    for (int c : aLargar) {
         if (c < 0 || c >= colunas) continue;
         auto& l = larguras[static_cast<std::size_t>(c)];
         l = std::max(l, LarguraDoConteudo(grade, c));

@@ -931,16 +931,16 @@ void TForm2::Centralizar(QWidget* painel, int deslocamento) {
 }
 
 void TForm2::AjustarGrade(QWidget* painel, QTableWidget* grade) {
-    // The panel may grow to the window's width (which fits a 1366 x 768 screen); the
-    // description column gives way first, then the panel widens, so that a key, a
-    // protocol, a date or a receipt is never cut.
+    // The panel widens, up to the window's width (which fits a 1366 x 768 screen), so
+    // that a key, a protocol, a date, a receipt and the description show whole; only
+    // past the window's width does the description give way.
     constexpr int kMargens = 2 * 8 + 4;
     const int maximo = width() - 8;
     const int necessaria = AjustarLarguras(
         grade, {kLargurasPrevia.begin(), kLargurasPrevia.end()},
         {TGradePrevia::kChave, TGradePrevia::kProtocolo, TGradePrevia::kData,
          TGradePrevia::kRecibo},
-        TGradePrevia::kDescricao, kLarguraPainel - kMargens);
+        TGradePrevia::kDescricao, maximo - kMargens);
     const int largura = std::clamp(necessaria + kMargens, kLarguraPainel, maximo);
     if (largura != painel->width()) {
         painel->resize(largura, painel->height());

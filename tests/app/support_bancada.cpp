@@ -1,8 +1,10 @@
 #include "support_bancada.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QWidget>
 
 namespace nv::app::teste {
 
@@ -29,6 +31,14 @@ QString TBancadaDemo::LerTexto(const QString& caminho) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) return QString();
     return QString::fromUtf8(f.readAll());
+}
+
+void TBancadaDemo::Capturar(QWidget* w, const QString& nome) {
+    const QString pasta = qEnvironmentVariable("NV_CAPTURAS");
+    if (pasta.isEmpty() || !w) return;
+    if (!w->isVisible()) w->show();
+    QApplication::processEvents();
+    w->grab().save(QDir(pasta).filePath(nome + QStringLiteral(".png")));
 }
 
 bool TBancadaDemo::Preparar(bool comSandbox, QString& erro) {

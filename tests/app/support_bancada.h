@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <memory>
 
+class QWidget;
+
 #include "app/TForm2.h"
 #include "support_ambiente.h"
 
@@ -45,6 +47,9 @@ class TBancadaDemo {
     // What may differ between two signings of the same event: its Id (time and
     // sequence) and the two values that depend on it.
     static QString SemIdNemValoresDaAssinatura(QString xml);
+    // With NV_CAPTURAS naming a folder, saves the widget there as <nome>.png (run under
+    // Xvfb with QT_QPA_PLATFORM=xcb to see the screens as a user would).
+    static void Capturar(QWidget* w, const QString& nome);
 
     // The settings' interval (seconds) and number of consultations of a lot in processing.
     bool DefinirConsultas(int intervalo, int tentativas) const;

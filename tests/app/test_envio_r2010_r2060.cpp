@@ -130,6 +130,19 @@ void TesteEnvioR2010R2060::gerar_e_enviar_r2060() {
         QStringLiteral(".xml");
     QVERIFY(TBancadaDemo::XsdAceita(arquivo, QStringLiteral("evtInfoCPRB-v2_01_02.xsd")));
     QVERIFY(TBancadaDemo::AssinaturaConfere(arquivo, QStringLiteral("evtCPRB")));
+
+    // The ledger shown again after the send: every cell whole, the panel inside the window.
+    j->btnEnviar->click();
+    QVERIFY(!j->tela4->isHidden());
+    TBancadaDemo::Capturar(j.get(), QStringLiteral("previa-r2060-depois-do-envio"));
+    const QTableWidget* g = j->tela4->consulta2;
+    QVERIFY(g->rowCount() > 0);
+    for (int c = 0; c < g->columnCount(); ++c)
+        for (int i = 0; i < g->rowCount(); ++i)
+            if (const QTableWidgetItem* item = g->item(i, c))
+                QVERIFY2(g->columnWidth(c) >= g->fontMetrics().horizontalAdvance(item->text()),
+                         qPrintable(item->text()));
+    QVERIFY(j->rect().contains(j->tela4->geometry()));
 }
 
 void TesteEnvioR2010R2060::gerar_e_enviar_r2010() {

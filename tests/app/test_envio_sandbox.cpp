@@ -151,13 +151,7 @@ void TesteEnvioSandbox::importar_dados_envia_e_grava_os_recibos() {
     QVERIFY2(dados.contains(QStringLiteral("Evento Salvo: R-4080 ")), qPrintable(dados));
     QVERIFY2(j->mmoXMLRet->toPlainText().contains(QStringLiteral("<protocoloEnvio>")),
              qPrintable(j->mmoXMLRet->toPlainText()));
-    // With NV_CAPTURAS naming a folder, the window after the import is saved there.
-    const QString pasta = qEnvironmentVariable("NV_CAPTURAS");
-    if (!pasta.isEmpty()) {
-        j->show();
-        QApplication::processEvents();
-        j->grab().save(pasta + QStringLiteral("/importar-dados.png"));
-    }
+    TBancadaDemo::Capturar(j.get(), QStringLiteral("importar-dados"));
 
     // A bad file: the error box names the event and the field; nothing more is logged.
     const QString ruim = FAmbiente.Arquivo(QStringLiteral("ruim.json"));

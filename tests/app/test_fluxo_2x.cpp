@@ -39,6 +39,7 @@ class TesteFluxo2x : public QObject {
     void recibos_retificacao_exclusao_e_periodo_fechado();
     void lote_em_processamento_resolvido_na_proxima_abertura();
     void protocolo_que_o_log_recusa_fica_no_diario_ate_a_proxima_abertura();
+    void previa_r4020_depois_do_envio();
 
   private:
     // Rows of the log: "key|situation|receipt", newest first.
@@ -81,13 +82,22 @@ QStringList TesteFluxo2x::Log(const QString& registro, const QString& onde) cons
 
 namespace {
 
-// With NV_CAPTURAS naming a folder, the screens this test passes through are saved there
-// (run under Xvfb with QT_QPA_PLATFORM=xcb to see them as a user would).
-void Capturar(QWidget* w, const QString& nome) {
-    const QString pasta = qEnvironmentVariable("NV_CAPTURAS");
-    if (pasta.isEmpty() || !w) return;
-    QApplication::processEvents();
-    w->grab().save(pasta + QLatin1Char('/') + nome + QStringLiteral(".png"));
+// Every text of the preview's key, protocol, date and receipt columns shows whole, and
+// so does the description unless the panel already takes the window's whole width; the
+// panel stays inside the window.
+QString TextoCortado(const TForm2& j) {
+    const QTableWidget* g = j.consulta;
+    const bool painelNoMaximo = j.tela3->width() >= j.width() - 8;
+    for (int c = 0; c <= 4; ++c)
+        for (int i = 0; i < g->rowCount(); ++i) {
+            if (c == 1 && painelNoMaximo) continue;
+            const QTableWidgetItem* item = g->item(i, c);
+            if (!item || item->text().isEmpty()) continue;
+            if (g->columnWidth(c) < g->fontMetrics().horizontalAdvance(item->text()))
+                return QStringLiteral("linha %1, coluna %2: %3").arg(i).arg(c).arg(item->text());
+        }
+    if (!j.rect().contains(j.tela3->geometry())) return QStringLiteral("painel fora da janela");
+    return {};
 }
 
 }  // namespace
@@ -100,7 +110,7 @@ bool TesteFluxo2x::ComEspera(TForm2& j, const std::function<void()>& acao, bool 
         if (!j.DialogoConsulta || !j.DialogoConsulta->isVisible()) return;
         if (j.DialogoConsulta->lblLote->text().contains(
                 QStringLiteral("ainda está em processamento"))) {
-            if (!viu) Capturar(j.DialogoConsulta, QStringLiteral("espera-consulta"));
+            if (!viu) TBancadaDemo::Capturar(j.DialogoConsulta, QStringLiteral("espera-consulta"));
             viu = true;
         }
         if (cancelar) j.DialogoConsulta->btnCancelar->click();
@@ -145,7 +155,8 @@ void TesteFluxo2x::recibos_retificacao_exclusao_e_periodo_fechado() {
     QVERIFY(j->mmoDados->toPlainText().contains(QStringLiteral("   Nro Recibo...: ") +
                                                 recibos.first()));
     j->btnEnviar->click();
-    Capturar(j.get(), QStringLiteral("previa-r2010-recibos"));
+    TBancadaDemo::Capturar(j.get(), QStringLiteral("previa-r2010-recibos"));
+    QVERIFY2(TextoCortado(*j).isEmpty(), qPrintable(TextoCortado(*j)));
     for (int i = 0; i < j->consulta->rowCount(); ++i) {
         const QString fornecedor = j->consulta->item(i, 0)->text();
         if (fornecedor.isEmpty()) continue;
@@ -180,7 +191,7 @@ void TesteFluxo2x::recibos_retificacao_exclusao_e_periodo_fechado() {
     FDialogos->IndiceEscolhido = 0;
     j->btRecibos->click();
     j->pgcEventos->setCurrentIndex(0);
-    Capturar(j.get(), QStringLiteral("janela-r9000"));
+    TBancadaDemo::Capturar(j.get(), QStringLiteral("janela-r9000"));
     QCOMPARE(FDialogos->Escolhas.size(), 1);
     QCOMPARE(FDialogos->Escolhas.first().size(), recibos.size());
     const QString excluido = j->edRecibo->text();
@@ -246,6 +257,16 @@ void TesteFluxo2x::lote_em_processamento_resolvido_na_proxima_abertura() {
         QStringLiteral("Lotes enviados anteriormente ainda sem resultado no log: 1")));
     for (const QString& l : Log(QStringLiteral("R-4010")))
         QVERIFY2(l.contains(QStringLiteral("|1|")), qPrintable(l));
+    // The next preview shows each record's protocol, date and receipt whole.
+    j->Radios.value(TTipoEventoReinf::teR4010)->click();
+    j->comp_4010->setText(QStringLiteral("11/2026"));
+    j->btnEnviar->click();
+    QVERIFY(!j->tela3->isHidden());
+    TBancadaDemo::Capturar(j.get(), QStringLiteral("previa-r4010-recibos"));
+    QVERIFY(j->consulta->rowCount() > 0);
+    QVERIFY(j->consulta->item(0, 4) && !j->consulta->item(0, 4)->text().isEmpty());
+    QVERIFY2(TextoCortado(*j).isEmpty(), qPrintable(TextoCortado(*j)));
+    j->sair0->click();
     // The consultation screen shows that lot's events with their receipts.
     const QString protocolo =
         FBancada
@@ -259,7 +280,7 @@ void TesteFluxo2x::lote_em_processamento_resolvido_na_proxima_abertura() {
     QVERIFY2(FDialogos->Erros.isEmpty(), qPrintable(FDialogos->Erros.join('\n')));
     QVERIFY(j->consulta3->item(0, 4) && !j->consulta3->item(0, 4)->text().isEmpty());
     QCOMPARE(j->consulta3->item(0, 2)->text(), protocolo);
-    Capturar(j.get(), QStringLiteral("consulta-lote"));
+    TBancadaDemo::Capturar(j.get(), QStringLiteral("consulta-lote"));
     j->Label53->click();
     // A protocol typed with a blank is refused before any request.
     FDialogos->TextoEntrada = QLatin1Char(' ') + protocolo;
@@ -292,7 +313,7 @@ void TesteFluxo2x::protocolo_que_o_log_recusa_fica_no_diario_ate_a_proxima_abert
         QCOMPARE(Log(QStringLiteral("R-1000")).size(), antes);
         QVERIFY(QFile::exists(lotes));
         QVERIFY(FBancada.LerTexto(lotes).contains(QStringLiteral("\"registroPendente\": true")));
-        Capturar(j.get(), QStringLiteral("protocolo-no-diario"));
+        TBancadaDemo::Capturar(j.get(), QStringLiteral("protocolo-no-diario"));
     }
     // The table takes rows again: the next start writes what was kept.
     QVERIFY(!FBancada.Sql(QStringLiteral("DROP TRIGGER nv_bloqueio; SELECT 'ok';")).isNull());
@@ -310,6 +331,28 @@ void TesteFluxo2x::protocolo_que_o_log_recusa_fica_no_diario_ate_a_proxima_abert
     const QStringList r1000 = Log(QStringLiteral("R-1000"));
     QCOMPARE(r1000.size(), antes + 1);
     QVERIFY2(!r1000.first().contains(QStringLiteral("|0|")), qPrintable(r1000.first()));
+}
+
+void TesteFluxo2x::previa_r4020_depois_do_envio() {
+    auto j = FBancada.AbrirJanela();
+    QVERIFY(j);
+    j->Radios.value(TTipoEventoReinf::teR4020)->click();
+    j->comp_4020->setText(QStringLiteral("11/2026"));
+    j->btnEnviar->click();
+    QVERIFY(!j->tela3->isHidden());
+    ComEspera(*j, [&] { j->enviar_agora->click(); });
+    QVERIFY2(FDialogos->Erros.isEmpty(), qPrintable(FDialogos->Erros.join('\n')));
+    const QStringList r4020 = Log(QStringLiteral("R-4020"));
+    QVERIFY(!r4020.isEmpty());
+    for (const QString& l : r4020) QVERIFY2(l.contains(QStringLiteral("|1|")), qPrintable(l));
+
+    // The next preview shows each beneficiary's protocol, date and receipt whole.
+    j->btnEnviar->click();
+    QVERIFY(!j->tela3->isHidden());
+    TBancadaDemo::Capturar(j.get(), QStringLiteral("previa-r4020-recibos"));
+    QVERIFY(j->consulta->rowCount() > 0);
+    QVERIFY(j->consulta->item(0, 4) && !j->consulta->item(0, 4)->text().isEmpty());
+    QVERIFY2(TextoCortado(*j).isEmpty(), qPrintable(TextoCortado(*j)));
 }
 
 QTEST_MAIN(TesteFluxo2x)

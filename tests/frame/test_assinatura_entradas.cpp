@@ -240,7 +240,7 @@ TEST_F(Entradas, BombasDeEntidadesSaoRecusadas) {
 TEST_F(Entradas, DocumentoDeDezenasDeMegabytes) {
     // About 30 MB of contacts inside the signed element (3 MB under the sanitizers,
     // which make the same work some fifty times slower).
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(NV_SANITIZADO)
     constexpr int kContatos = 26000;
     constexpr std::size_t kMinimo = 3u * 1000 * 1000;
 #else
@@ -275,8 +275,6 @@ TEST_F(Entradas, EntradasEstranhasDaoMensagemSemQuebrar) {
     std::string profundo;
     for (int i = 0; i < 5000; ++i) profundo += "<a>";
     for (int i = 0; i < 5000; ++i) profundo += "</a>";
-    const std::string textoEnorme =
-        "<Reinf><evt id=\"A1\">" + std::string(12 * 1024 * 1024, 'x') + "</evt></Reinf>";
     const std::string casos[] = {
         "",
         std::string("\0\0\0\0", 4),
@@ -306,10 +304,16 @@ TEST_F(Entradas, EntradasEstranhasDaoMensagemSemQuebrar) {
         EXPECT_FALSE(msg.empty());
     }
 
-    // One text node above 10 MB is still an ordinary document.
+#if !defined(NV_SANITIZADO)
+    // One text node above 10 MB is still an ordinary document. (Not under the sanitizers:
+    // their realloc always moves, and libxml2 grows a text node chunk by chunk, so the
+    // parse alone takes minutes there; the plain build keeps the check.)
+    const std::string textoEnorme =
+        "<Reinf><evt id=\"A1\">" + std::string(12 * 1024 * 1024, 'x') + "</evt></Reinf>";
     const std::string assinado = ssl.Assinar(textoEnorme, "Reinf", "evt", "", "", "", "id");
     std::string msg;
     EXPECT_TRUE(ssl.ValidarAssinatura(assinado, msg, "evt")) << msg;
+#endif
 }
 
 TEST_F(Entradas, VariasThreadsAssinandoEVerificando) {
