@@ -36,7 +36,7 @@ case "$paralelos" in ''|*[!0-9]*|0) echo "fuzz.sh: -j espera um número positivo
 build=build-fuzz
 if [ "$construir" = 1 ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DNV_FUZZ=ON >/dev/null
+    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DNV_FUZZ=ON -DNV_TESTS=OFF -DNV_BENCH=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" --target nv_fuzzers
 fi
 if [ ${#alvos[@]} -eq 0 ]; then

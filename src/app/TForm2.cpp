@@ -1413,7 +1413,7 @@ void TForm2::btnImportarDadosClick() {
             this, QStringLiteral("Enviar os eventos do arquivo depois de gerá-los?"));
         mmoDados->clear();
         LerConfiguracoes();
-        const TResultadoImportacao r = ImportarDados(S(arquivo), enviar, *FReinf, *FServicosBanco,
+        const TResultadoImportacaoDados r = ImportarDados(S(arquivo), enviar, *FReinf, *FServicosBanco,
                                                      *this, FEstado.CodEmpresa());
         const TGeradosCollection& gerados = FReinf->Eventos().Gerados();
         for (int i = 0; i < gerados.Count(); ++i)

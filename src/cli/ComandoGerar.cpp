@@ -655,7 +655,7 @@ int ComandoGerarDados(const std::vector<std::string>& argumentos, std::ostream& 
         TLotesPendentes pendentes(ArquivoLotesPendentes(ArquivoConfiguracoesDoComando(comuns)));
         servicos.Pendentes = &pendentes;
         servicos.OpcoesConsulta = OpcoesConsultaDoComando(comuns);
-        const TResultadoImportacao r =
+        const TResultadoImportacaoDados r =
             ImportarDados(arquivo, o.Enviar, reinf, servicos, tela, estado.CodEmpresa());
         if (o.Enviar && (!r.Enviado || tela.Avisado || tela.Recusados > 0)) return kFalha;
         return kSucesso;

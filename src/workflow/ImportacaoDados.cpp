@@ -6,10 +6,10 @@
 
 namespace nv {
 
-TResultadoImportacao ImportarDados(const std::string& arquivo, bool enviar, TNvReinf& reinf,
+TResultadoImportacaoDados ImportarDados(const std::string& arquivo, bool enviar, TNvReinf& reinf,
                                    TServicosRequisicao& servicos, ITelaRequisicao& tela,
                                    const std::string& empresa) {
-    TResultadoImportacao r;
+    TResultadoImportacaoDados r;
     reinf.Eventos().Gerados().Clear();
     const std::vector<dados::TEventoDoArquivo> lidos =
         dados::CarregarArquivoDados(arquivo, reinf.Eventos().ReinfEventos());

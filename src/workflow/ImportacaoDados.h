@@ -11,7 +11,7 @@
 
 namespace nv {
 
-struct TResultadoImportacao {
+struct TResultadoImportacaoDados {
     int Eventos = 0;
     // With `enviar`: every lot was taken by the service.
     bool Enviado = false;
@@ -21,7 +21,7 @@ struct TResultadoImportacao {
 // and what generation, signing, validation or the send raise; the lots the service took
 // before a failure are logged and followed all the same. `empresa` is the ERP's company
 // code (the log's PR_EMP, and the key of R-1000).
-TResultadoImportacao ImportarDados(const std::string& arquivo, bool enviar, TNvReinf& reinf,
+TResultadoImportacaoDados ImportarDados(const std::string& arquivo, bool enviar, TNvReinf& reinf,
                                    TServicosRequisicao& servicos, ITelaRequisicao& tela,
                                    const std::string& empresa);
 

@@ -117,7 +117,7 @@ TEST(evtTabLig, CodigosDoTipoDeEntidade) {
                                                                  {TTipoEntidadeLigada::tel3, "3"},
                                                                  {TTipoEntidadeLigada::tel4, "4"}};
     for (const auto& [tipo, codigo] : casos) {
-        auto g = GerarSemAssinar<TevtTabLig>([&](TevtTabLig& e) {
+        auto g = GerarSemAssinar<TevtTabLig>([&, tipo = tipo](TevtTabLig& e) {
             Minimo(e);
             e.infoLig.ideEntLig.tpEntLig = tipo;
         });

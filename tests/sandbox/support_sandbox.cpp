@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -269,31 +270,67 @@ std::vector<std::string> Campos(const std::string& xml, const std::string& nome)
     return r;
 }
 
-std::vector<std::pair<std::string, std::string>> RetornosEventos2(const std::string& xml) {
+namespace {
+
+// Each element of `xml` whose start tag begins with `inicio` (a name followed by a blank,
+// or a name and the start of its first attribute): its start tag and what follows it up
+// to the next `fim`. Searched by hand: std::regex recurses once per character it matches,
+// which overflows a sanitizer build's stack on a signed document.
+std::vector<std::pair<std::string, std::string>> Trechos(const std::string& xml,
+                                                         const std::string& inicio,
+                                                         const std::string& fim) {
     std::vector<std::pair<std::string, std::string>> r;
-    std::regex re(
-        "<evento Id=\"([^\"]*)\"[^>]*><retornoEvento>([\\s\\S]*?)</retornoEvento></evento>");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), re); it != std::sregex_iterator();
-         ++it)
-        r.emplace_back((*it)[1].str(), (*it)[2].str());
+    std::size_t pos = 0;
+    while ((pos = xml.find(inicio, pos)) != std::string::npos) {
+        const std::size_t fimTag = xml.find('>', pos);
+        if (fimTag == std::string::npos) break;
+        const std::size_t f = xml.find(fim, fimTag + 1);
+        if (f == std::string::npos) break;
+        r.emplace_back(xml.substr(pos, fimTag + 1 - pos), xml.substr(fimTag + 1, f - fimTag - 1));
+        pos = f + fim.size();
+    }
+    return r;
+}
+
+// The first quoted value of a start tag.
+std::string PrimeiroAtributo(const std::string& abertura) {
+    const std::size_t a = abertura.find('"');
+    const std::size_t b = a == std::string::npos ? a : abertura.find('"', a + 1);
+    return b == std::string::npos ? "" : abertura.substr(a + 1, b - a - 1);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> RetornosEventos2(const std::string& xml) {
+    const std::string kRetorno = "<retornoEvento>";
+    std::vector<std::pair<std::string, std::string>> r;
+    for (const auto& [abertura, conteudo] :
+         Trechos(xml, "<evento Id=\"", "</retornoEvento></evento>"))
+        if (conteudo.rfind(kRetorno, 0) == 0)
+            r.emplace_back(PrimeiroAtributo(abertura), conteudo.substr(kRetorno.size()));
     return r;
 }
 
 std::vector<std::pair<std::string, std::string>> RetornosEventos1(const std::string& xml) {
     std::vector<std::pair<std::string, std::string>> r;
-    std::regex re("<evento id=\"([^\"]*)\">([\\s\\S]*?)</evento>");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), re); it != std::sregex_iterator();
-         ++it)
-        r.emplace_back((*it)[1].str(), (*it)[2].str());
+    for (const auto& [abertura, conteudo] : Trechos(xml, "<evento id=\"", "</evento>"))
+        r.emplace_back(PrimeiroAtributo(abertura), conteudo);
     return r;
 }
 
 std::string Conteudo(const std::string& xml, const std::string& nome) {
-    std::smatch m;
-    if (!std::regex_search(xml, m,
-                           std::regex("<" + nome + "(\\s[^>]*)?>([\\s\\S]*?)</" + nome + ">")))
-        return "";
-    return m[2].str();
+    std::size_t pos = 0;
+    while ((pos = xml.find("<" + nome, pos)) != std::string::npos) {
+        pos += 1 + nome.size();
+        if (pos >= xml.size()) break;
+        if (xml[pos] != '>' && !std::isspace(static_cast<unsigned char>(xml[pos]))) continue;
+        const std::size_t inicio = xml.find('>', pos);
+        const std::size_t fim =
+            inicio == std::string::npos ? inicio : xml.find("</" + nome + ">", inicio + 1);
+        if (fim == std::string::npos) break;
+        return xml.substr(inicio + 1, fim - inicio - 1);
+    }
+    return "";
 }
 
 nv::sandbox::TConfiguracao ConfiguracaoTeste(const std::string& dados) {

@@ -222,11 +222,27 @@ inline std::string Documento(const std::string& elemento, const std::string& id,
 // The documents of a lot, each with the id attribute of its evento element (Id in 2.x,
 // id in 1.x), in order.
 inline std::vector<std::pair<std::string, std::string>> EventosDoLote(const std::string& lote) {
+    // Searched by hand: std::regex recurses once per character of a signed document, which
+    // overflows the stack of a sanitizer build.
     std::vector<std::pair<std::string, std::string>> r;
-    static const std::regex re(R"re(<evento [iI]d="([^"]*)"> (.*?)</evento>)re");
-    for (auto it = std::sregex_iterator(lote.begin(), lote.end(), re); it != std::sregex_iterator();
-         ++it)
-        r.emplace_back((*it)[1].str(), (*it)[2].str());
+    std::size_t pos = 0;
+    while ((pos = lote.find("<evento ", pos)) != std::string::npos) {
+        const std::size_t atributo = pos + 8;
+        if (lote.compare(atributo, 4, "Id=\"") != 0 && lote.compare(atributo, 4, "id=\"") != 0) {
+            pos = atributo;
+            continue;
+        }
+        const std::size_t fimId = lote.find('"', atributo + 4);
+        if (fimId == std::string::npos || lote.compare(fimId, 3, "\"> ") != 0) {
+            pos = atributo;
+            continue;
+        }
+        const std::size_t fim = lote.find("</evento>", fimId + 3);
+        if (fim == std::string::npos) break;
+        r.emplace_back(lote.substr(atributo + 4, fimId - atributo - 4),
+                       lote.substr(fimId + 3, fim - fimId - 3));
+        pos = fim + 9;
+    }
     return r;
 }
 
