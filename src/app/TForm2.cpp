@@ -1228,7 +1228,23 @@ void TForm2::btnBuscarReciboClick() {
     consulta.TipoEvento = tipo;
     consulta.CodigoEvento = TipoEventoCodigo(tipo).substr(2);
     consulta.nrInscEstab = S(edtEmitCNPJ->text());
-    const bool periodico = tipo != TTipoEventoReinf::teR1000 && tipo != TTipoEventoReinf::teR1070;
+    consulta.dtApur = TDataHora();
+    // R-3010 is kept by the day of the sports event; the table events by no period.
+    const bool porData = tipo == TTipoEventoReinf::teR3010;
+    const bool periodico = tipo != TTipoEventoReinf::teR1000 && tipo != TTipoEventoReinf::teR1070 &&
+                           tipo != TTipoEventoReinf::teR1050 && !porData;
+    if (porData) {
+        QString texto;
+        if (!TDialogos::Entrada(this, QStringLiteral("Buscar Recibo de Entrega"),
+                                QStringLiteral("Data do espetáculo (DD/MM/AAAA)"), texto))
+            return;
+        const QDate data = QDate::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy"));
+        if (!data.isValid()) {
+            Mensagem("Data inválida: " + S(texto) + " (use DD/MM/AAAA).");
+            return;
+        }
+        consulta.dtApur = TDataHora::Data(data.year(), data.month(), data.day());
+    }
     if (periodico) {
         QString periodo;
         if (!TDialogos::Entrada(this, QStringLiteral("Buscar Recibo de Entrega"),
@@ -1260,6 +1276,9 @@ void TForm2::btnBuscarReciboClick() {
         return;
     if ((tipo == TTipoEventoReinf::teR4010 || tipo == TTipoEventoReinf::teR4020) &&
         !pedir(QStringLiteral("CPF/CNPJ do beneficiário"), consulta.nrInscBenef, true))
+        return;
+    if (tipo == TTipoEventoReinf::teR4080 &&
+        !pedir(QStringLiteral("CNPJ da fonte pagadora"), consulta.cnpjFont, true))
         return;
     FOcupado = true;
     struct Livre {

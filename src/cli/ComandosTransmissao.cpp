@@ -248,7 +248,24 @@ int ConsultarRecibos(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& 
                                            : contribuinte;
     c.cnpjPrestador = digitos(opcoes.Prestador, "--prestador");
     c.nrInscBenef = digitos(opcoes.Beneficiario, "--beneficiario");
-    if (opcoes.Periodo) {
+    c.cnpjFont = digitos(opcoes.Fonte, "--fonte");
+    // R-3010 is kept by the day of the sports event, not by a period.
+    const bool porData = tipo == TTipoEventoReinf::teR3010;
+    if (opcoes.Data && !porData) throw EUsoIncorreto("--data vale apenas com --recibos R-3010.");
+    if (opcoes.Periodo && porData)
+        throw EUsoIncorreto("O R-3010 é consultado pela data do espetáculo: use --data DD/MM/AAAA.");
+    if (opcoes.Fonte && tipo != TTipoEventoReinf::teR4080)
+        throw EUsoIncorreto("--fonte vale apenas com --recibos R-4080.");
+    if (porData) {
+        const std::string& d = opcoes.Data.value_or("");
+        int dia = 0, mes = 0, ano = 0;
+        if (!std::regex_match(d, std::regex("[0-9]{2}/[0-9]{2}/[0-9]{4}")) ||
+            std::sscanf(d.c_str(), "%2d/%2d/%4d", &dia, &mes, &ano) != 3 ||
+            !DataValida(ano, mes, dia))
+            throw EUsoIncorreto(opcoes.Data ? "Data inválida: " + d + " (use DD/MM/AAAA)"
+                                            : std::string("Informe --data DD/MM/AAAA."));
+        c.dtApur = TDataHora::Data(ano, mes, dia);
+    } else if (opcoes.Periodo) {
         const std::string& p = *opcoes.Periodo;
         if (!std::regex_match(p, std::regex("(0[1-9]|1[0-2])/[0-9]{4}")))
             throw EUsoIncorreto("Período inválido: " + p + " (use MM/AAAA)");
@@ -259,6 +276,8 @@ int ConsultarRecibos(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& 
     }
     if (tipo == TTipoEventoReinf::teR2010 && c.cnpjPrestador.empty())
         throw EUsoIncorreto("Informe --prestador (CNPJ do prestador).");
+    if (tipo == TTipoEventoReinf::teR4080 && c.cnpjFont.empty())
+        throw EUsoIncorreto("Informe --fonte (CNPJ da fonte pagadora).");
 
     reinf.ConsultarReciboEvento();
     const r9011::TEvtTotalContrib& r = c.RetConsulta_R9011().evtTotalContrib;
@@ -325,8 +344,9 @@ TPaginaManual ManualConsultar() {
     p.Resumo = "consulta lotes, recibos e lotes pendentes no serviço do EFD-Reinf";
     p.Sinopse = {
         "reinf consultar PROTOCOLO [OPÇÕES]",
-        "reinf consultar --recibos EVENTO [--periodo MM/AAAA] [--prestador CNPJ] "
-        "[--beneficiario CPF|CNPJ] [--estabelecimento CNPJ] [OPÇÕES]",
+        "reinf consultar --recibos EVENTO [--periodo MM/AAAA | --data DD/MM/AAAA] "
+        "[--prestador CNPJ] [--beneficiario CPF|CNPJ] [--fonte CNPJ] [--estabelecimento CNPJ] "
+        "[OPÇÕES]",
         "reinf consultar --pendentes --protocolo PROTOCOLO --banco BANCO --empresa CODIGO "
         "--formato-data FORMATO [OPÇÕES]",
     };
@@ -337,7 +357,8 @@ TPaginaManual ManualConsultar() {
         "consulta.\n\n"
         "Com --recibos, consulta os recibos que a Receita Federal guarda para a chave do "
         "evento (R-1000, R-2010, R-2060, R-2099, R-4010, R-4020, R-4099...): o período, o "
-        "prestador ou o beneficiário e o estabelecimento.\n\n"
+        "prestador, o beneficiário ou a fonte pagadora e o estabelecimento; o R-3010 pela "
+        "data do espetáculo e o estabelecimento.\n\n"
         "Com --pendentes, consulta os lotes enviados (pela janela ou por reinf gerar "
         "--enviar) cujo resultado ainda não está em CTBREINF_PROTOCOL, porque o programa "
         "foi fechado ou interrompido antes do processamento. Cada lote é consultado até ser "
@@ -348,9 +369,12 @@ TPaginaManual ManualConsultar() {
          "",
          {
              {"--recibos EVENTO", "o evento cujos recibos são consultados"},
-             {"--periodo MM/AAAA", "período de apuração (dispensado no R-1000, R-1050 e R-1070)"},
+             {"--periodo MM/AAAA",
+              "período de apuração (dispensado no R-1000, R-1050 e R-1070; não vale no R-3010)"},
+             {"--data DD/MM/AAAA", "data do espetáculo desportivo (exigida no R-3010)"},
              {"--prestador CNPJ", "CNPJ do prestador (exigido no R-2010)"},
              {"--beneficiario CPF|CNPJ", "CPF ou CNPJ do beneficiário"},
+             {"--fonte CNPJ", "CNPJ da fonte pagadora (exigido no R-4080)"},
              {"--estabelecimento CNPJ", "estabelecimento (padrão: o contribuinte)"},
          }},
         {"Lotes pendentes",

@@ -42,6 +42,8 @@ std::optional<std::string>* Opcao(TOpcoesReinf& o, std::string_view nome) {
     if (nome == "--estabelecimento") return &o.Estabelecimento;
     if (nome == "--prestador") return &o.Prestador;
     if (nome == "--beneficiario") return &o.Beneficiario;
+    if (nome == "--data") return &o.Data;
+    if (nome == "--fonte") return &o.Fonte;
     return nullptr;
 }
 
@@ -106,9 +108,10 @@ TOpcoesReinf LerLinhaDeComando(int argc, const char* const argv[]) {
     if (o.Comando == "consultar" && recibos == (o.Argumentos.size() == 1))
         throw EUsoIncorreto(recibos ? "Com --recibos não se informa protocolo."
                                     : "Faltam argumentos para o comando consultar");
-    if ((o.Periodo || o.Estabelecimento || o.Prestador || o.Beneficiario) && !recibos)
-        throw EUsoIncorreto("--periodo, --estabelecimento, --prestador e --beneficiario valem "
-                            "com consultar --recibos.");
+    if ((o.Periodo || o.Estabelecimento || o.Prestador || o.Beneficiario || o.Data || o.Fonte) &&
+        !recibos)
+        throw EUsoIncorreto("--periodo, --data, --estabelecimento, --prestador, --beneficiario e "
+                            "--fonte valem com consultar --recibos.");
     if (o.Pfx && o.Serie)
         throw EUsoIncorreto(
             "Use --pfx (certificado A1) ou --serie (certificado do token), não os dois.");

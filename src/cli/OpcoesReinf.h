@@ -40,6 +40,8 @@ struct TOpcoesReinf {
     std::optional<std::string> Estabelecimento;
     std::optional<std::string> Prestador;
     std::optional<std::string> Beneficiario;
+    std::optional<std::string> Data;   // DD/MM/AAAA, the day of the sports event (R-3010)
+    std::optional<std::string> Fonte;  // paying source (R-4080)
 };
 
 // Bad usage: the message says what is wrong; the caller adds the usage text.

@@ -93,11 +93,15 @@ bool TCampos::Grupo(const char* nome, TPresenca p, const std::function<void(TCam
     return true;
 }
 
-void TCampos::Lista(const char* nome, TPresenca p, const std::function<void(TCampos&)>& ler) {
+void TCampos::Lista(const char* nome, TPresenca p, const std::function<void(TCampos&)>& ler,
+                    std::size_t maximo) {
     const json* v = Campo(nome, p);
     if (!v) return;
     if (!v->is_array()) Recusar(nome, "deve ser uma lista [ ... ]");
     if (p == Obrigatorio && v->empty()) Recusar(nome, "a lista deve ter ao menos um item");
+    if (maximo > 0 && v->size() > maximo)
+        Recusar(nome, "a lista tem " + std::to_string(v->size()) +
+                          " itens; o leiaute aceita no máximo " + std::to_string(maximo));
     for (std::size_t i = 0; i < v->size(); ++i) {
         const std::string item = Caminho(nome) + "[" + std::to_string(i + 1) + "]";
         if (!(*v)[i].is_object())
@@ -106,6 +110,24 @@ void TCampos::Lista(const char* nome, TPresenca p, const std::function<void(TCam
         ler(grupo);
         grupo.Fim();
     }
+}
+
+std::size_t TCampos::Escolha(std::initializer_list<const char*> nomes) const {
+    std::size_t achado = 0, quantos = 0, i = 0;
+    std::string lista;
+    for (const char* nome : nomes) {
+        if (Tem(nome)) {
+            achado = i;
+            ++quantos;
+        }
+        if (i > 0) lista += i + 1 == nomes.size() ? " ou " : ", ";
+        lista += nome;
+        ++i;
+    }
+    if (quantos != 1)
+        throw EDadosInvalidos((FCaminho.empty() ? std::string("o evento") : "campo " + FCaminho) +
+                              ": deve ter um, e só um, dos grupos " + lista);
+    return achado;
 }
 
 void TCampos::Fim() const {

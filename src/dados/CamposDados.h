@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 
@@ -52,8 +53,14 @@ class TCampos {
     // A group: `ler` gets the group's own fields. False when it is absent (optional).
     bool Grupo(const char* nome, TPresenca p, const std::function<void(TCampos&)>& ler);
     // A repeated group: a JSON array of objects, `ler` once per item, in order.
-    // Obrigatorio asks for one item at least.
-    void Lista(const char* nome, TPresenca p, const std::function<void(TCampos&)>& ler);
+    // Obrigatorio asks for one item at least; `maximo` (0: no limit) is the most the
+    // layout takes, refused here rather than by the schema after signing.
+    void Lista(const char* nome, TPresenca p, const std::function<void(TCampos&)>& ler,
+               std::size_t maximo = 0);
+
+    // A choice of the layout between groups: the index in `nomes` of the one the object
+    // has; none, or more than one, is refused.
+    std::size_t Escolha(std::initializer_list<const char*> nomes) const;
 
     // Whether the object has the field (for choices between groups).
     bool Tem(const char* nome) const;

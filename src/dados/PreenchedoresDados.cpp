@@ -5,12 +5,16 @@
 namespace nv::dados {
 
 // Declared by the kinds' files.
-extern const TPreenchedor kPreencherR2050, kPreencherR2055, kPreencherR2098, kPreencherR2099,
-    kPreencherR3010, kPreencherR4040, kPreencherR4080, kPreencherR4099, kPreencherR9000;
+extern const TPreenchedor kPreencherR1000, kPreencherR1050, kPreencherR1070, kPreencherR2010,
+    kPreencherR2020, kPreencherR2030, kPreencherR2040, kPreencherR2050, kPreencherR2055,
+    kPreencherR2060, kPreencherR2098, kPreencherR2099, kPreencherR3010, kPreencherR4010,
+    kPreencherR4020, kPreencherR4040, kPreencherR4080, kPreencherR4099, kPreencherR9000;
 
 const std::vector<const TPreenchedor*>& Preenchedores() {
     static const std::vector<const TPreenchedor*> lista = {
-        &kPreencherR2050, &kPreencherR2055, &kPreencherR2098, &kPreencherR2099, &kPreencherR3010,
+        &kPreencherR1000, &kPreencherR1050, &kPreencherR1070, &kPreencherR2010, &kPreencherR2020,
+        &kPreencherR2030, &kPreencherR2040, &kPreencherR2050, &kPreencherR2055, &kPreencherR2060,
+        &kPreencherR2098, &kPreencherR2099, &kPreencherR3010, &kPreencherR4010, &kPreencherR4020,
         &kPreencherR4040, &kPreencherR4080, &kPreencherR4099, &kPreencherR9000};
     return lista;
 }
@@ -62,6 +66,35 @@ void LerInfoProcRetIR(TCampos& c, TinfoProcRetIRCollection& lista) {
         g.Ler("vlrNIR", p.vlrNIR);
         g.Ler("vlrDepIR", p.vlrDepIR);
     });
+}
+
+void LerValidade(TCampos& c, std::string& iniValid, std::string& fimValid) {
+    c.Ler("iniValid", iniValid, Obrigatorio);
+    c.Ler("fimValid", fimValid);
+}
+
+void LerInfoTabela(TCampos& c, const char* grupo, TOperacaoTabela& operacao,
+                   TComNovaValidade& info,
+                   const std::function<void(TCampos&, TOperacaoTabela)>& ler) {
+    c.Grupo(grupo, Obrigatorio, [&](TCampos& g) {
+        static const char* const nomes[] = {"inclusao", "alteracao", "exclusao"};
+        operacao = static_cast<TOperacaoTabela>(g.Escolha({nomes[0], nomes[1], nomes[2]}));
+        g.Grupo(nomes[static_cast<int>(operacao)], Obrigatorio, [&](TCampos& op) {
+            ler(op, operacao);
+            if (operacao == TOperacaoTabela::otAlteracao)
+                op.Grupo("novaValidade", Opcional, [&](TCampos& n) {
+                    TidePeriodo& nova = info.novaValidade();
+                    LerValidade(n, nova.iniValid, nova.fimValid);
+                });
+        });
+    });
+}
+
+void SoNoLeiaute212(TCampos& c, const char* nome, const TReinfEvento& evento) {
+    const TVersaoReinf versao = evento.Configuracoes().Geral().VersaoDF;
+    if (versao != TVersaoReinf::v2_01_02 && c.Tem(nome))
+        c.Recusar(nome, "existe apenas no leiaute 2.1.2 (configurado: " +
+                            std::string(CodigoReinf(versao)) + ")");
 }
 
 std::string MesAno(const std::string& perApur) {

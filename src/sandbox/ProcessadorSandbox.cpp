@@ -493,6 +493,18 @@ TResposta TProcessador::ConsultarRecibos2(const std::string& caminho, const TCha
     const std::size_t minimo = 2 + forma->Posicoes.size() - (forma->ParteOpcional ? 1 : 0);
     if (p.size() < minimo || p.size() > 2 + forma->Posicoes.size())
         return recusa(422, "MS0025", "Caminho da consulta de recibos incompleto para o R-" + codigo + ".");
+    // The period of the key as the service takes it: AAAA-MM, or the day of the sports event
+    // (AAAA-MM-DD) for R-3010, whose events are kept by that day.
+    if (!forma->Posicoes.empty() && forma->Posicoes.front() == 0 && p.size() > 2) {
+        const bool dia = codigo == "3010";
+        static const std::regex mes("[0-9]{4}-(0[1-9]|1[0-2])");
+        static const std::regex data("[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])");
+        if (!std::regex_match(p[2], dia ? data : mes))
+            return recusa(422, "MS0025",
+                          std::string(dia ? "Data de apuração inválida (use AAAA-MM-DD)"
+                                          : "Período de apuração inválido (use AAAA-MM)") +
+                              " na consulta de recibos do R-" + codigo + ".");
+    }
     const TContribuinte pedido{p[0], p[1]};
     if (!(ContribuinteResposta(quem) == pedido))
         return recusa(422, "MS0050",
@@ -517,8 +529,7 @@ TResposta TProcessador::ConsultarRecibos2(const std::string& caminho, const TCha
             const std::size_t pos = static_cast<std::size_t>(forma->Posicoes[s]);
             const std::string& valor = p[2 + s];
             const std::string guardado = pos < chave.size() ? chave[pos] : std::string();
-            // R-3010 is keyed by the day; the consultation names its month.
-            confere = pos == 0 ? guardado.rfind(valor, 0) == 0 : guardado == valor;
+            confere = guardado == valor;
         }
         if (!confere) continue;
         // dtHoraRecebimento as the consultation writes it: AAAAMMDDhhmmss.

@@ -1,5 +1,6 @@
 #include "transmission/ReinfConsulta.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace nv {
@@ -110,6 +111,11 @@ void TReinfConsulta::AcrescentarCaminho(std::string& url) {
     std::string codigo = CodigoReinf(TipoEvento);
     std::erase(codigo, '-');
     url += "/" + codigo;
+    char data[16] = "";
+    if (!dtApur.DataVazia())
+        std::snprintf(data, sizeof data, "%04d-%02d-%02d", dtApur.ano % 10000, dtApur.mes % 100,
+                      dtApur.dia % 100);
+    const std::string dataApuracao = data;
 
     std::vector<const std::string*> segmentos;
     auto com = [&](std::initializer_list<const std::string*> s) {
@@ -129,7 +135,8 @@ void TReinfConsulta::AcrescentarCaminho(std::string& url) {
     } else if (t == T::teR2055) {
         com({&tpInsc, &nrInsc, &perApur, &tpInsc, &nrInscAdq, &tpInscProd, &nrInscEstab});
     } else if (t == T::teR3010) {
-        com({&tpInsc, &nrInsc, &perApur, &nrInscEstab});
+        // The service keeps the sports event by its day: the date takes the period's place.
+        com({&tpInsc, &nrInsc, &dataApuracao, &nrInscEstab});
     } else if (Um(t, {T::teR4010, T::teR4020})) {
         if (nrInscBenef.empty()) url += "/semCpfBeneficiario";
         com({&tpInsc, &nrInsc, &perApur, &tpInscEstab, &nrInscEstab});

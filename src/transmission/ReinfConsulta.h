@@ -25,7 +25,7 @@ class TReinfConsulta {
     std::string cnpjPrestador;  // service provider (R-2010)
     std::string tpInscTomador;  // set by the operations: "1" or "4"
     std::string nrInscTomador;  // service taker (R-2020)
-    TDataHora dtApur;           // date of the sports event (R-3010)
+    TDataHora dtApur;           // date of the sports event (R-3010), in its path too
     std::string nrInscAdq;      // set by the operations: the whole CNPJ given in nrInsc
     std::string tpInscProd;     // set by the operations: "1" or "2"
     std::string nrInscBenef;    // beneficiary (R-4010, R-4020)

@@ -714,6 +714,49 @@ TEST_P(Gerar, GerarDadosEnviaVariosTiposNaOrdemDoConteiner) {
     r = Rodar(dados);
     EXPECT_EQ(r.rc, 1) << r.erros << r.saida;
     EXPECT_NE(r.erros.find("4 evento(s) recusado(s)"), std::string::npos) << r.erros;
+
+}
+
+// Kinds that hang on the contributor's R-1000 (a process table, services taken and
+// provided, a payment to an individual), mixed in the file, go to the sandbox in container
+// order; each receipt reaches the log under its key.
+TEST_P(Gerar, GerarDadosEnviaTabelaServicosEPagamentosNaOrdemDoConteiner) {
+    TSandboxProcesso sandbox(pasta_.string());
+    Escrever((pasta_ / "servicos.ini").string(), TabelaServicos(sandbox.Base()));
+    const std::vector<std::string> envio = {"--enviar", "--servicos",
+                                            (pasta_ / "servicos.ini").string(), "--ca-servidor",
+                                            Pki("cadeia-ca.pem")};
+    std::vector<std::string> dados = Com(Base(), envio);
+    dados[0] = "gerar-dados";
+    dados.insert(dados.begin() + 1, std::string(NV_TEST_DATA) + "/eventos-servicos.json");
+    // Without the R-1000 the service refuses every one of them.
+    TExecucao r = Rodar(dados);
+    EXPECT_EQ(r.rc, 1) << r.erros << r.saida;
+    EXPECT_NE(r.saida.find("MS0080"), std::string::npos) << r.saida;
+
+    r = Rodar(Com(Com(Base(), {"--evento", "R-1000"}), envio));
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    const int antes = LinhasDoLog();
+    r = Rodar(dados);
+    ASSERT_EQ(r.rc, 0) << r.erros << r.saida;
+    const auto arquivos = Gerados(r.saida);
+    ASSERT_EQ(arquivos.size(), 4u) << r.saida;
+    const char* ordem[] = {"-R-1070-0", "-R-2010-0", "-R-2020-0", "-R-4010-0"};
+    const char* xsd[] = {"evtTabProcesso", "evtTomadorServicos", "evtPrestadorServicos",
+                         "evt4010PagtoBeneficiarioPF"};
+    const char* raiz[] = {"evtTabProcesso", "evtServTom", "evtServPrest", "evtRetPF"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(arquivos[i].find(ordem[i]), std::string::npos) << arquivos[i];
+        EXPECT_TRUE(ArquivoAceito(arquivos[i], std::string(xsd[i]) + "-v2_01_02.xsd", raiz[i]));
+    }
+    const auto protocolos = ComPrefixo(r.saida, "Protocolo: ");
+    ASSERT_EQ(protocolos.size(), 1u) << r.saida;
+    EXPECT_EQ(LinhasDoLog(), antes + 4);
+    EXPECT_EQ(Demo().Sql("SELECT PR_REG || '|' || PR_COD || '|' || PR_SIT FROM CTBREINF_PROTOCOL "
+                         "WHERE PR_PROTOCOL = '" +
+                         protocolos[0].substr(11) + "' AND PR_RECIBO <> '' ORDER BY PR_REG"),
+              "R-1070|00012345620264036100|1\nR-2010|11202611222333000181|1\n"
+              "R-2020|11202644555666000172|1\nR-4010|11202652998224725|1");
 }
 
 // A bad file is refused whole before anything is signed, saved or sent: the message names

@@ -86,6 +86,56 @@ class Cli : public ::testing::Test {
     PastaTemp pasta;
 };
 
+// A sports event of 20/05/2024 at the contributor's establishment.
+void R3010(TNvReinf& reinf, int sequencia) {
+    using namespace nv::r3010;
+    TevtEspDesportivo& e = reinf.Eventos().ReinfEventos().R3010().New().Evento();
+    e.Sequencia = sequencia;
+    e.ideEvento.dtApuracao = TDataHora::Data(2024, 5, 20);
+    e.ideEvento.procEmi = TProcessoEmissao::peAplicContribuinte;
+    e.ideEvento.verProc = "1.0";
+    e.ideContri.nrInsc = "11222333000181";
+    auto& estab = e.ideContri.ideEstab;
+    estab.nrInscEstab = "11222333000181";
+    TboletimCollectionItem& b = estab.boletim.New();
+    b.nrBoletim = "1";
+    b.modDesportiva = "Futebol";
+    b.nomeCompeticao = "Campeonato Estadual";
+    b.cnpjMandante = "11222333000181";
+    b.pracaDesportiva = "Estádio Municipal";
+    b.uf = "SP";
+    b.qtdePagantes = 100;
+    TreceitaIngressosCollectionItem& i = b.receitaIngressos.New();
+    i.descIngr = "Arquibancada";
+    i.qtdeIngrVenda = 200;
+    i.qtdeIngrVendidos = 100;
+    i.precoIndiv = 20;
+    i.vlrTotal = 2000;
+    estab.receitaTotal.vlrReceitaTotal = 2000;
+    estab.receitaTotal.vlrCP = 100;
+    estab.receitaTotal.vlrRetParc = 100;
+}
+
+// A withholding on receipts from the paying source `cnpjFont` in 05/2024.
+void R4080(TNvReinf& reinf, int sequencia, const std::string& cnpjFont) {
+    using namespace nv::r4080;
+    TevtRetRec& e = reinf.Eventos().ReinfEventos().R4080().New().Evento();
+    e.Sequencia = sequencia;
+    e.ideEvento.perApur = "2024-05";
+    e.ideEvento.procEmi = TProcessoEmissao::peAplicContribuinte;
+    e.ideEvento.verProc = "1.0";
+    e.ideContri.nrInsc = "11222333000181";
+    e.ideEstab.nrInscEstab = "11222333000181";
+    e.ideEstab.ideFont.cnpjFont = cnpjFont;
+    TideRendCollectionItem& rend = e.ideEstab.ideFont.ideRend.New();
+    rend.natRend = "20001";
+    TinfoRecCollectionItem& rec = rend.infoRec.New();
+    rec.dtFG = TDataHora::Data(2024, 5, 10);
+    rec.vlrBruto = 1000;
+    rec.vlrBaseIR = 1000;
+    rec.vlrIR = 15;
+}
+
 }  // namespace
 
 TEST_F(Cli, EnviarEConsultar2x) {
@@ -93,12 +143,14 @@ TEST_F(Cli, EnviarEConsultar2x) {
     const std::string eventos = Eventos([](TNvReinf& r) {
         R1000(r, 1);
         R2010(r, 2, "44555666000172");
+        R3010(r, 3);
+        R4080(r, 4, "44555666000172");
     });
     const std::string comuns = Comuns(Tabela(sandbox.Base()));
 
     const TResultado e = Reinf("enviar " + Aspas(eventos) + " " + comuns);
     ASSERT_EQ(e.rc, 0) << e.saida << e.erros;
-    EXPECT_NE(e.saida.find("Lote 1: eventos 1 a 2\n"), std::string::npos) << e.saida;
+    EXPECT_NE(e.saida.find("Lote 1: eventos 1 a 4\n"), std::string::npos) << e.saida;
     EXPECT_NE(e.saida.find("cdStatus      : 1\n"), std::string::npos) << e.saida;
     const std::string protocolo = Linha(e.saida, "Protocolo: ");
     ASSERT_TRUE(protocolo.starts_with("2.")) << e.saida;
@@ -107,8 +159,8 @@ TEST_F(Cli, EnviarEConsultar2x) {
     const TResultado c = Reinf("consultar " + protocolo + " " + comuns);
     ASSERT_EQ(c.rc, 0) << c.saida << c.erros;
     EXPECT_NE(c.saida.find("cdStatus      : 2\n"), std::string::npos) << c.saida;
-    EXPECT_EQ(Contar(c.saida, "Evento Id: ID1112223330"), 2u) << c.saida;
-    EXPECT_EQ(Contar(c.saida, "   Cód Retorno..: 0\n"), 2u) << c.saida;
+    EXPECT_EQ(Contar(c.saida, "Evento Id: ID1112223330"), 4u) << c.saida;
+    EXPECT_EQ(Contar(c.saida, "   Cód Retorno..: 0\n"), 4u) << c.saida;
     EXPECT_FALSE(Linha(c.saida, "   Nro Recibo...: ").empty()) << c.saida;
     EXPECT_TRUE(std::filesystem::exists(pasta.Arquivo("saida/" + protocolo + "-sit.xml")));
 
@@ -137,12 +189,50 @@ TEST_F(Cli, EnviarEConsultar2x) {
     EXPECT_EQ(outro.rc, 0) << outro.erros;
     EXPECT_EQ(Contar(outro.saida, "Evento Id: "), 0u) << outro.saida;
     EXPECT_NE(outro.erros.find("Nenhum recibo encontrado."), std::string::npos) << outro.erros;
+    // The sports event by its day and the withholding on receipts by its paying source, each
+    // with the receipt the lot's result gave it; another day or source has none.
+    // The lot's result lists its events in lot order: R-1000, R-2010, R-3010, R-4080.
+    std::vector<std::string> recibosDoLote;
+    for (std::size_t p = c.saida.find("   Nro Recibo...: "); p != std::string::npos;
+         p = c.saida.find("   Nro Recibo...: ", p + 1))
+        recibosDoLote.push_back(Linha(c.saida.substr(p), "   Nro Recibo...: "));
+    ASSERT_EQ(recibosDoLote.size(), 4u) << c.saida;
+    auto reciboDe = [&](const std::string& codigo) {
+        return recibosDoLote[codigo == "R-3010" ? 2 : 3];
+    };
+    struct TChave {
+        std::string opcoes, recibo;  // empty recibo: none for that key
+    };
+    const TChave chaves[] = {
+        {"--recibos R-3010 --data 20/05/2024", reciboDe("R-3010")},
+        {"--recibos R-3010 --data 21/05/2024", ""},
+        {"--recibos R-4080 --periodo 05/2024 --fonte 44.555.666/0001-72", reciboDe("R-4080")},
+        {"--recibos R-4080 --periodo 05/2024 --fonte 11444777000161", ""},
+        {"--recibos R-4080 --periodo 06/2024 --fonte 44555666000172", ""},
+    };
+    for (const TChave& k : chaves) {
+        const TResultado x = Reinf("consultar " + k.opcoes + " " + comuns);
+        ASSERT_EQ(x.rc, 0) << k.opcoes << "\n" << x.saida << x.erros;
+        EXPECT_EQ(Contar(x.saida, "Evento Id: "), k.recibo.empty() ? 0u : 1u) << x.saida;
+        if (!k.recibo.empty()) {
+            EXPECT_EQ(Linha(x.saida, "   Nro Recibo...: "), k.recibo) << x.saida;
+            EXPECT_NE(x.saida.find("   Situação.....: 1\n"), std::string::npos) << x.saida;
+        }
+    }
     // What the command refuses before asking.
     for (const std::string& ruim : {std::string("--recibos R-2010 --periodo 13/2024 --prestador 44555666000172"),
                                     std::string("--recibos R-2010 --periodo 05/2024"),
                                     std::string("--recibos R-2010 --periodo 05/2024 --prestador 12"),
                                     std::string("--recibos R-5001 --periodo 05/2024"),
-                                    std::string("2.202401.1 --recibos R-1000")}) {
+                                    std::string("2.202401.1 --recibos R-1000"),
+                                    std::string("--recibos R-3010 --periodo 05/2024"),
+                                    std::string("--recibos R-3010"),
+                                    std::string("--recibos R-3010 --data 31/04/2024"),
+                                    std::string("--recibos R-4080 --periodo 05/2024"),
+                                    std::string("--recibos R-2010 --periodo 05/2024 --prestador "
+                                                "44555666000172 --data 20/05/2024"),
+                                    std::string("--recibos R-2010 --periodo 05/2024 --prestador "
+                                                "44555666000172 --fonte 44555666000172")}) {
         const TResultado x = Reinf("consultar " + ruim + " " + comuns);
         EXPECT_EQ(x.rc, 2) << ruim << "\n" << x.erros;
     }
