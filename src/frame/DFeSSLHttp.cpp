@@ -64,6 +64,9 @@ void IniciarCurl() {
 
 struct TEstadoCurl {
     CURL* curl = nullptr;
+    // The transfers' multi handle, kept with the easy one: it owns the open connections,
+    // which a new one per transfer would close.
+    CURLM* multi = nullptr;
     curl_slist* cabecalhos = nullptr;
     char erro[CURL_ERROR_SIZE] = {};
 
@@ -86,6 +89,7 @@ struct TEstadoCurl {
         curl = curl_easy_init();
     }
     ~TEstadoCurl() {
+        if (multi) curl_multi_cleanup(multi);
         if (cabecalhos) curl_slist_free_all(cabecalhos);
         if (curl) curl_easy_cleanup(curl);
     }
@@ -397,12 +401,10 @@ CURLcode Executar(TEstadoCurl& e) {
     std::unique_lock<std::recursive_mutex> travaToken;
     if (modulo) travaToken = std::unique_lock(modulo->Trava());
 
-    CURLM* multi = curl_multi_init();
+    if (!e.multi) e.multi = curl_multi_init();
+    CURLM* multi = e.multi;
     if (!multi) return CURLE_OUT_OF_MEMORY;
-    if (curl_multi_add_handle(multi, e.curl) != CURLM_OK) {
-        curl_multi_cleanup(multi);
-        return CURLE_OUT_OF_MEMORY;
-    }
+    if (curl_multi_add_handle(multi, e.curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
     CURLcode rc = CURLE_OK;
     bool conectado = false;
     curl_off_t movidos = -1;
@@ -454,7 +456,6 @@ CURLcode Executar(TEstadoCurl& e) {
     }
     gMicrossegundosTrocas += static_cast<std::uint64_t>(Info(e.curl, CURLINFO_TOTAL_TIME_T));
     curl_multi_remove_handle(multi, e.curl);
-    curl_multi_cleanup(multi);
     return rc;
 }
 
