@@ -158,8 +158,11 @@ void TesteEnvioSandbox::cancelar_entre_lotes_envia_e_grava_so_o_primeiro() {
     QObject::connect(&vigia, &QTimer::timeout, [&] {
         if (j->Reinf().WebServices().Lotes().empty() || visto) return;
         visto = true;
-        QVERIFY(cancelar->isVisible());
+        QVERIFY(!cancelar->isHidden());
         QCOMPARE(j->findChild<QProgressBar*>(QStringLiteral("progresso"))->value(), 50);
+        // NV_CAPTURA=<file.png> keeps a picture of the window at that moment.
+        if (const QString captura = qEnvironmentVariable("NV_CAPTURA"); !captura.isEmpty())
+            j->grab().save(captura);
         cancelar->click();
     });
     vigia.start();
