@@ -154,7 +154,13 @@ int Completar(TBancoDados& banco, int contas) {
     t.Confirmar();
     // A PostgreSQL database that has seen this much writing has had its statistics taken
     // by autovacuum; without them the planner joins 10,000 invoices row by row.
-    if (banco.Motor() == TMotorBanco::mbPostgreSQL) banco.Executar(QStringLiteral("ANALYZE"));
+    if (banco.Motor() == TMotorBanco::mbPostgreSQL) {
+        QSqlQuery analise(banco.Conexao());  // a statement that cannot be prepared
+        if (!analise.exec(QStringLiteral("ANALYZE"))) {
+            std::cerr << "ANALYZE: " << analise.lastError().text().toStdString() << "\n";
+            std::exit(1);
+        }
+    }
     return linhas;
 }
 
