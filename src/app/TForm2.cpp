@@ -645,6 +645,14 @@ QFrame* TForm2::CriarTela3() {
     progresso->setFormat(QStringLiteral("%v de %m"));
     progresso->hide();
     rodape->addWidget(progresso, 1);
+    cancelar_envio = new QPushButton(QStringLiteral("Cancelar envio"), tela);
+    cancelar_envio->setObjectName(QStringLiteral("cancelar_envio"));
+    cancelar_envio->setMinimumSize(120, 32);
+    cancelar_envio->setToolTip(
+        QStringLiteral("Interrompe o envio antes do próximo lote; os lotes já enviados são "
+                       "registrados."));
+    cancelar_envio->hide();
+    rodape->addWidget(cancelar_envio);
     rodape->addStretch(0);
     enviar_agora = new QPushButton(Q(kCaptionEnviarAgora), tela);
     enviar_agora->setObjectName(QStringLiteral("enviar_agora"));
@@ -655,6 +663,10 @@ QFrame* TForm2::CriarTela3() {
 
     connect(sair0, &QToolButton::clicked, this, &TForm2::sair0Click);
     connect(enviar_agora, &QPushButton::clicked, this, &TForm2::enviar_agoraClick);
+    connect(cancelar_envio, &QPushButton::clicked, this, [this] {
+        FCancelarEnvio = true;
+        cancelar_envio->setEnabled(false);
+    });
     return tela;
 }
 
@@ -853,9 +865,15 @@ void TForm2::enviar_agoraClick() {
     progresso->setRange(0, FRequisicao->Grade().LinhasPreenchidas());
     progresso->setValue(0);
     progresso->show();
+    FCancelarEnvio = false;
+    if (FRequisicao->Estado.ModoExecucao == kModoEnviar) {
+        cancelar_envio->setEnabled(true);
+        cancelar_envio->show();
+    }
     ComoErro([this] { FRequisicao->EnviarAgora(); });
     FOcupado = false;
     sair0->setEnabled(true);
+    cancelar_envio->hide();
     progresso->hide();
     if (tela3->isVisible()) PreviaAlterada();
 }
@@ -976,6 +994,7 @@ void TForm2::FecharPaineis() {
     tela4->hide();
     tela5->hide();
     progresso->hide();
+    cancelar_envio->hide();
 }
 
 void TForm2::PreviaAlterada() {
@@ -1042,6 +1061,17 @@ void TForm2::EventoProcessado(int feitos, int total) {
         progresso->setRange(0, FRequisicao->Grade().LinhasPreenchidas());
     }
     QCoreApplication::processEvents();
+}
+
+bool TForm2::LoteEnviado(int enviados, int total) {
+    // The bar counts the events sent while the lots go; the click on "Cancelar envio"
+    // is taken here, between two lots.
+    progresso->setRange(0, total);
+    progresso->setValue(enviados);
+    QCoreApplication::processEvents();
+    if (!FCancelarEnvio) return true;
+    progresso->setRange(0, FRequisicao->Grade().LinhasPreenchidas());
+    return false;
 }
 
 void TForm2::XmlRetorno(const std::string& xml) {

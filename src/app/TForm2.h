@@ -142,6 +142,7 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     void LinhaGerada(int linha) override;
     void LinhaEnviada(int linha) override;
     void EventoProcessado(int feitos, int total) override;
+    bool LoteEnviado(int enviados, int total) override;
     void XmlRetorno(const std::string& xml) override;
     void AcrescentarDados(const std::vector<std::string>& linhas) override;
 
@@ -186,6 +187,8 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     QTextEdit* resposta = nullptr;
     QPushButton* enviar_agora = nullptr;
     QProgressBar* progresso = nullptr;
+    // Beside the bar while a send runs: stops it before its next lot.
+    QPushButton* cancelar_envio = nullptr;
     // R-2060 screen.
     TPainelCPRB* tela4 = nullptr;
     // Consultation panel.
@@ -249,6 +252,7 @@ class TForm2 : public QMainWindow, public ITelaRequisicao {
     QList<QLineEdit*> FCamposPeriodo;
     bool FIniciado = false;
     bool FOcupado = false;
+    bool FCancelarEnvio = false;
 };
 
 }  // namespace nv::app

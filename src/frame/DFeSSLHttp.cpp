@@ -64,6 +64,9 @@ void IniciarCurl() {
 
 struct TEstadoCurl {
     CURL* curl = nullptr;
+    // The transfers' multi handle, kept with the easy one: it owns the open connections,
+    // which a new one per transfer would close.
+    CURLM* multi = nullptr;
     curl_slist* cabecalhos = nullptr;
     char erro[CURL_ERROR_SIZE] = {};
 
@@ -86,6 +89,7 @@ struct TEstadoCurl {
         curl = curl_easy_init();
     }
     ~TEstadoCurl() {
+        if (multi) curl_multi_cleanup(multi);
         if (cabecalhos) curl_slist_free_all(cabecalhos);
         if (curl) curl_easy_cleanup(curl);
     }
@@ -97,7 +101,49 @@ struct TEstadoCurl {
             if (a && a->load()) return true;
         return false;
     }
+
+    // Ready for a new exchange on the same handle: options, answer and error forgotten;
+    // the open connections, TLS sessions and name cache kept.
+    void Reiniciar() {
+        curl_easy_reset(curl);
+        if (cabecalhos) curl_slist_free_all(cabecalhos);
+        cabecalhos = nullptr;
+        erro[0] = 0;
+        corpo.clear();
+        cabecalhosResp.Clear();
+        maximo = 0;
+        excedeu = recebeuCabecalho = false;
+        abortar[0] = abortar[1] = nullptr;
+        parado = 30000;
+        credencial = nullptr;
+        cas = nullptr;
+        erroCertificado = 0;
+        detalheCertificado.clear();
+    }
 };
+
+std::atomic<std::uint64_t> gConexoesAbertas{0}, gMicrossegundosHandshake{0},
+    gMicrossegundosTrocas{0};
+
+// What a kept connection was opened with: the client certificate (by its digest), the
+// trusted CAs, the TLS versions and the proxy. A connection is only used again for the
+// same ones; with another certificate it would still speak for the first.
+std::string IdentidadeConexao(const TCredencialHttp* credencial, const TListaCAs* cas,
+                              long versaoTLS, const std::string& proxyHost,
+                              const std::string& proxyPorta, const std::string& proxyUsuario) {
+    std::string r;
+    if (credencial && credencial->Certificado()) {
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int n = 0;
+        if (X509_digest(credencial->Certificado(), EVP_sha256(), md, &n) != 1) return {};
+        r.assign(reinterpret_cast<const char*>(md), n);
+    }
+    r += '\n';
+    if (cas) r += cas->Identidade();
+    r += '\n' + std::to_string(versaoTLS) + '\n' + proxyHost + ':' + proxyPorta + '\n' +
+         proxyUsuario;
+    return r;
+}
 
 size_t ReceberCorpo(char* p, size_t tam, size_t n, void* dados) {
     auto* e = static_cast<TEstadoCurl*>(dados);
@@ -355,12 +401,10 @@ CURLcode Executar(TEstadoCurl& e) {
     std::unique_lock<std::recursive_mutex> travaToken;
     if (modulo) travaToken = std::unique_lock(modulo->Trava());
 
-    CURLM* multi = curl_multi_init();
+    if (!e.multi) e.multi = curl_multi_init();
+    CURLM* multi = e.multi;
     if (!multi) return CURLE_OUT_OF_MEMORY;
-    if (curl_multi_add_handle(multi, e.curl) != CURLM_OK) {
-        curl_multi_cleanup(multi);
-        return CURLE_OUT_OF_MEMORY;
-    }
+    if (curl_multi_add_handle(multi, e.curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
     CURLcode rc = CURLE_OK;
     bool conectado = false;
     curl_off_t movidos = -1;
@@ -401,8 +445,17 @@ CURLcode Executar(TEstadoCurl& e) {
         while (CURLMsg* m = curl_multi_info_read(multi, &restantes))
             if (m->msg == CURLMSG_DONE && m->easy_handle == e.curl) rc = m->data.result;
     }
+    long novas = 0;
+    if (curl_easy_getinfo(e.curl, CURLINFO_NUM_CONNECTS, &novas) == CURLE_OK && novas > 0)
+        gConexoesAbertas += static_cast<std::uint64_t>(novas);
+    // Zero for a request over a connection already open.
+    const curl_off_t tls = Info(e.curl, CURLINFO_APPCONNECT_TIME_T);
+    if (tls > 0) {
+        gMicrossegundosHandshake +=
+            static_cast<std::uint64_t>(std::max<curl_off_t>(0, tls - Info(e.curl, CURLINFO_CONNECT_TIME_T)));
+    }
+    gMicrossegundosTrocas += static_cast<std::uint64_t>(Info(e.curl, CURLINFO_TOTAL_TIME_T));
     curl_multi_remove_handle(multi, e.curl);
-    curl_multi_cleanup(multi);
     return rc;
 }
 
@@ -521,6 +574,36 @@ struct TEnvioStatusHttp : std::exception {
 };
 
 }  // namespace
+
+struct TConexaoHttp {
+    std::unique_ptr<TEstadoCurl> estado;
+    std::string identidade;
+
+    // The handle for an exchange of `id`: the kept one, made ready again, when it was
+    // opened with the same identity; otherwise a new one (the kept one is closed with its
+    // connections).
+    std::unique_ptr<TEstadoCurl> Retomar(const std::string& id) {
+        std::unique_ptr<TEstadoCurl> e = std::move(estado);
+        if (e && e->curl && !id.empty() && id == identidade) {
+            e->Reiniciar();
+            return e;
+        }
+        return std::make_unique<TEstadoCurl>();
+    }
+    // Kept for the next exchange, after one that went through.
+    void Guardar(std::unique_ptr<TEstadoCurl> e, std::string id) {
+        estado = std::move(e);
+        identidade = std::move(id);
+    }
+};
+
+TEstatisticasHttp EstatisticasHttp() {
+    TEstatisticasHttp r;
+    r.Conexoes = gConexoesAbertas.load();
+    r.SegundosHandshake = static_cast<double>(gMicrossegundosHandshake.load()) / 1e6;
+    r.SegundosTrocas = static_cast<double>(gMicrossegundosTrocas.load()) / 1e6;
+    return r;
+}
 
 // ------------------------------------------------------------------------------------
 
@@ -749,6 +832,8 @@ std::string DescricaoErroWin(int codigo, const std::string& detalhe) {
 
 struct TNvWinReqResp::TEstado {
     std::unique_ptr<TEstadoCurl> curl;
+    std::string identidade;  // of `curl`
+    TConexaoHttp guardada;   // kept between requests
     std::atomic<bool> abortado{false};
 };
 
@@ -810,7 +895,11 @@ void TNvWinReqResp::IniciarRequisicao() {
 }
 
 void TNvWinReqResp::AbrirSessao() {
-    auto e = std::make_unique<TEstadoCurl>();
+    const bool https = Dividir(FURL).protocolo == "https";
+    FEstado->identidade = IdentidadeConexao(
+        https ? Certificado.get() : nullptr, CAs.get(), https ? VersaoTLSDaSessao() : 0, ProxyHost,
+        ProxyPort, ProxyUser);
+    auto e = FEstado->guardada.Retomar(FEstado->identidade);
     if (!e->curl) Falhar("Falha abrindo Sessão HTTP. %s", ERRO_INTERNO, "libcurl não iniciou");
     e->maximo = TamanhoMaximoResposta;
     e->abortar[0] = &FEstado->abortado;
@@ -829,17 +918,17 @@ void TNvWinReqResp::SetConnectionTimeOut() {
         Falhar("Falha ajustando Timeout da Conexão. %s", ERRO_INTERNO);
 }
 
-void TNvWinReqResp::SetConnectionSSL() {
-    ChecarConexao();
-    const long versao = VersaoTLS(SSLType);  // raises for what is not offered
-    if (curl_easy_setopt(FEstado->curl->curl, CURLOPT_SSLVERSION, versao) != CURLE_OK)
-        Falhar("Falha ajustando SSL. %s", ERRO_CANAL_SEGURO);
+long TNvWinReqResp::VersaoTLSDaSessao() const {
+    return VersaoTLS(SSLType);  // raises for what is not offered
 }
 
-void TNvWinINetReqResp::SetConnectionSSL() {
+long TNvWinINetReqResp::VersaoTLSDaSessao() const {
+    return CURL_SSLVERSION_TLSv1_2;
+}
+
+void TNvWinReqResp::SetConnectionSSL() {
     ChecarConexao();
-    if (curl_easy_setopt(FEstado->curl->curl, CURLOPT_SSLVERSION,
-                         static_cast<long>(CURL_SSLVERSION_TLSv1_2)) != CURLE_OK)
+    if (curl_easy_setopt(FEstado->curl->curl, CURLOPT_SSLVERSION, VersaoTLSDaSessao()) != CURLE_OK)
         Falhar("Falha ajustando SSL. %s", ERRO_CANAL_SEGURO);
 }
 
@@ -946,6 +1035,11 @@ void TNvWinReqResp::CloseConnection() {
     FConectado = false;
 }
 
+void TNvWinReqResp::GuardarConexao() {
+    FEstado->guardada.Guardar(std::move(FEstado->curl), FEstado->identidade);
+    FConectado = false;
+}
+
 void TNvWinReqResp::Execute(std::string& resposta) {
     IniciarRequisicao();
     resposta.clear();
@@ -976,7 +1070,8 @@ void TNvWinReqResp::Execute(std::string& resposta) {
             CloseConnection();
             throw;
         }
-        CloseConnection();
+        // The connection stays open for the next request (a redirect's too).
+        GuardarConexao();
 
         const int s = FStatus;
         if ((s != 301 && s != 302 && s != 303 && s != 307) || FRedirecionamentos >= 10) break;
@@ -1095,8 +1190,9 @@ struct TTroca {
 
 // Performs the request of a back end; failures raise ENvDFeException with the
 // detail, having set the back end's codes, answer and headers.
-void Trocar(TDFeSSLHttpClass& b, const TTroca& t, const std::atomic<bool>* abortar,
-            std::string& detalheErro, const char* erroCertificado) {
+void Trocar(TDFeSSLHttpClass& b, TConexaoHttp& conexao, const TTroca& t,
+            const std::atomic<bool>* abortar, std::string& detalheErro,
+            const char* erroCertificado) {
     detalheErro.clear();
     const TParametrosHttp& p = b.Parametros;
     if (abortar && abortar->load()) {
@@ -1110,19 +1206,24 @@ void Trocar(TDFeSSLHttpClass& b, const TTroca& t, const std::atomic<bool>* abort
         detalheErro = "Endereço inválido: " + URLSemCredenciais(b.URL);
         throw ENvDFeException(detalheErro);
     }
-    TEstadoCurl e;
+    const bool https = partes.protocolo == "https";
+    const long versaoTLS = https && t.escolherVersaoTLS
+                               ? VersaoTLS(p.SSLType)
+                               : static_cast<long>(CURL_SSLVERSION_TLSv1_2);
+    const bool comCertificado =
+        https && p.UseCertificateHTTP && p.Credencial && p.Credencial->Certificado();
+    const std::string identidade =
+        IdentidadeConexao(comCertificado ? p.Credencial.get() : nullptr, p.CAs.get(), versaoTLS,
+                          p.ProxyHost, p.ProxyPort, p.ProxyHost.empty() ? "" : p.ProxyUser);
+    std::unique_ptr<TEstadoCurl> guardado = conexao.Retomar(identidade);
+    TEstadoCurl& e = *guardado;
     if (!e.curl) throw ENvDFeException("libcurl não iniciou");
     e.maximo = p.TamanhoMaximoResposta;
     e.abortar[0] = abortar;
     e.cas = p.CAs.get();
     OpcoesComuns(e, t.userAgent);
     CURL* c = e.curl;
-    const bool https = partes.protocolo == "https";
-    if (https && t.escolherVersaoTLS) {
-        curl_easy_setopt(c, CURLOPT_SSLVERSION, VersaoTLS(p.SSLType));
-    } else {
-        curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    }
+    curl_easy_setopt(c, CURLOPT_SSLVERSION, versaoTLS);
     AjustarTimeouts(e, p.TimeOut);
     AjustarProxy(c, p.ProxyHost, p.ProxyPort, "");
     if (!p.ProxyHost.empty() && AjustarUsuarioProxy(c, p.ProxyUser, p.ProxyPass) != CURLE_OK) {
@@ -1130,7 +1231,7 @@ void Trocar(TDFeSSLHttpClass& b, const TTroca& t, const std::atomic<bool>* abort
         throw ENvDFeException("Erro ao ajustar INTERNET_OPTION_PROXY_USERNAME: " +
                               std::to_string(ERRO_INTERNO));
     }
-    if (https && p.UseCertificateHTTP && p.Credencial && p.Credencial->Certificado()) {
+    if (comCertificado) {
         if (!p.Credencial->Chave()) {
             b.InternalErrorCode = ERRO_CERTIFICADO_SEM_CHAVE;
             detalheErro = DescricaoErroWin(ERRO_CERTIFICADO_SEM_CHAVE, "");
@@ -1165,6 +1266,8 @@ void Trocar(TDFeSSLHttpClass& b, const TTroca& t, const std::atomic<bool>* abort
             throw ENvDFeException(std::string(erroCertificado) + std::to_string(e.erroCertificado));
         throw ENvDFeException(detalheErro);
     }
+    // Only after an exchange that went through: a failed one leaves nothing to reuse.
+    conexao.Guardar(std::move(guardado), identidade);
 }
 
 }  // namespace
@@ -1186,7 +1289,9 @@ void TDFeHttpOpenSSL::Execute() {
     if (!MimeType.empty()) t.cabecalhos.push_back("Content-Type: " + MimeType);
     if (!SoapAction.empty()) t.cabecalhos.push_back("SOAPAction: \"" + SoapAction + "\"");
     for (const auto& l : HeaderReq.Linhas()) t.cabecalhos.push_back(l);
-    Trocar(*this, t, SinalAbortar(), FDetalheErro, "Erro ao ajustar certificado do cliente: ");
+    if (!FConexao) FConexao = std::make_unique<TConexaoHttp>();
+    Trocar(*this, *FConexao, t, SinalAbortar(), FDetalheErro,
+           "Erro ao ajustar certificado do cliente: ");
 }
 
 std::unique_ptr<TDFeSSLHttpClass> TDFeHttpOpenSSL::NovaInstancia() const {
@@ -1216,7 +1321,8 @@ void TDFeHttpIndy::Execute() {
         if (Minusculas(l).rfind("content-type:", 0) != 0) t.cabecalhos.push_back(l);
     t.cabecalhos.push_back("Content-Type: " + MimeType);
     try {
-        Trocar(*this, t, SinalAbortar(), FDetalheErro,
+        if (!FConexao) FConexao = std::make_unique<TConexaoHttp>();
+        Trocar(*this, *FConexao, t, SinalAbortar(), FDetalheErro,
                "Erro ao ajustar INTERNET_OPTION_CLIENT_CERT_CONTEXT: ");
     } catch (...) {
         HTTPResultCode = DataResp.empty() ? 0 : 200;

@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -100,6 +101,19 @@ std::string NomeSSLType(TSSLType t);
 // Version text of the TLS library ("OpenSSL 3.0...").
 std::string VersaoBibliotecaTLS();
 
+// A libcurl handle a back end keeps between its requests, so that the next request to
+// the same server goes over the connection (and TLS session) already open.
+struct TConexaoHttp;
+// What the HTTP back ends of this process have done so far, for measuring them.
+struct TEstatisticasHttp {
+    // Connections opened (TCP and, for https, a TLS handshake); a request over a
+    // connection kept open adds nothing.
+    std::uint64_t Conexoes = 0;
+    double SegundosHandshake = 0;  // in TLS handshakes
+    double SegundosTrocas = 0;     // in whole exchanges, handshakes included
+};
+TEstatisticasHttp EstatisticasHttp();
+
 // Base of the HTTP back ends; on its own (httpNone) a request does nothing and gives
 // an empty answer with result code 0.
 class TDFeSSLHttpClass {
@@ -150,6 +164,8 @@ class TDFeSSLHttpClass {
 
   protected:
     const std::atomic<bool>* SinalAbortar() const { return &FAbortado; }
+    // The connection kept for the next request of this back end.
+    std::unique_ptr<TConexaoHttp> FConexao;
 
   private:
     TDFeSSL* FSSL;
@@ -254,10 +270,16 @@ class TNvWinReqResp {
     virtual void ReadData(std::string& resposta);
     virtual void SetConnectionTimeOut();
     virtual void SetConnectionSSL();
+    // The TLS versions of the session (a libcurl CURL_SSLVERSION value); raises for a
+    // setting the library does not offer.
+    virtual long VersaoTLSDaSessao() const;
     virtual void SetConnectionCertificate();
     virtual void SetConnectionSecurityFlags();
     virtual void SetProxyUser();
     virtual void CloseConnection();
+    // After a request that went through: its connection is kept open for the next one
+    // with the same certificate, trust list, TLS versions and proxy.
+    void GuardarConexao();
     // Hosts reached without the configured proxy ("" for none).
     virtual std::string ListaSemProxy() const { return {}; }
 
@@ -290,7 +312,7 @@ class TNvWinINetReqResp : public TNvWinReqResp {
 
   protected:
     // The TLS versions are the system's choice.
-    void SetConnectionSSL() override;
+    long VersaoTLSDaSessao() const override;
 };
 
 // httpWinHttp and httpWinINet.

@@ -48,6 +48,7 @@
 // or ending before it begins, MS0082 change or exclusion of a validity never informed,
 // MS0083 event of a series (2000 or 4000) whose period is closed, MS0084 closing of a
 // period already closed, MS0085 reopening of a period that is not closed.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,13 @@ struct TConfiguracao {
     std::string Dados;  // SQLite file; empty: the default in the temp folder
 };
 
+// What a server has done so far, for measuring it; nothing here reaches its answers.
+struct TContadoresSandbox {
+    std::uint64_t Requisicoes = 0;
+    std::uint64_t Handshakes = 0;   // TLS handshakes completed (new connections)
+    double SegundosAtendendo = 0;   // answering requests, once read, all threads together
+};
+
 class TServidorSandbox {
   public:
     explicit TServidorSandbox(TConfiguracao config);
@@ -91,6 +99,7 @@ class TServidorSandbox {
     void Parar();
     int Porta() const;
     const TConfiguracao& Configuracao() const;
+    TContadoresSandbox Contadores() const;
 
   private:
     struct TImpl;

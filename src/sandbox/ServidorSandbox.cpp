@@ -2,6 +2,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -64,6 +65,13 @@ struct TServidorSandbox::TImpl {
     std::mutex MutexEspera;
     std::condition_variable Espera;
     bool Parando = false;
+    std::atomic<std::uint64_t> Requisicoes{0}, Handshakes{0}, NanossegundosAtendendo{0};
+
+    static void AoMudarTls(const SSL* ssl, int onde, int) {
+        if (!(onde & SSL_CB_HANDSHAKE_DONE)) return;
+        if (auto* s = static_cast<TImpl*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl))))
+            ++s->Handshakes;
+    }
 
     bool PrepararTls(SSL_CTX& ctx) {
         SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
@@ -92,6 +100,8 @@ struct TServidorSandbox::TImpl {
         SSL_CTX_set_client_CA_list(&ctx, nomes);
         SSL_CTX_set_verify(&ctx, SSL_VERIFY_PEER, AceitarParaAvaliar);
         SSL_CTX_set_verify_depth(&ctx, 8);
+        SSL_CTX_set_app_data(&ctx, this);
+        SSL_CTX_set_info_callback(&ctx, AoMudarTls);
         static const unsigned char contexto[] = "nvreinf-sandbox";
         SSL_CTX_set_session_id_context(&ctx, contexto, sizeof contexto - 1);
         return true;
@@ -160,6 +170,16 @@ struct TServidorSandbox::TImpl {
     }
 
     void Tratar(const httplib::Request& req, httplib::Response& res) {
+        const auto inicio = std::chrono::steady_clock::now();
+        TratarMedido(req, res);
+        ++Requisicoes;
+        NanossegundosAtendendo += static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                 inicio)
+                .count());
+    }
+
+    void TratarMedido(const httplib::Request& req, httplib::Response& res) {
         TChamador quem;
         std::string motivo;
         if (int recusa = AvaliarCliente(req, quem, motivo)) {
@@ -223,6 +243,14 @@ int TServidorSandbox::Porta() const {
     return FImpl->Porta;
 }
 
+TContadoresSandbox TServidorSandbox::Contadores() const {
+    TContadoresSandbox c;
+    c.Requisicoes = FImpl->Requisicoes.load();
+    c.Handshakes = FImpl->Handshakes.load();
+    c.SegundosAtendendo = static_cast<double>(FImpl->NanossegundosAtendendo.load()) / 1e9;
+    return c;
+}
+
 int TServidorSandbox::Iniciar() {
     TImpl& s = *FImpl;
     if (s.Http) throw std::runtime_error("O sandbox já foi iniciado.");
@@ -243,6 +271,8 @@ int TServidorSandbox::Iniciar() {
         throw std::runtime_error(erro);
     }
     s.Http->set_keep_alive_timeout(1);
+    // A client keeps its connection for lot after lot, as the real services let it.
+    s.Http->set_keep_alive_max_count(100000);
     s.Http->set_tcp_nodelay(true);
     s.Http->set_read_timeout(10, 0);
     s.Http->set_payload_max_length(32u * 1024u * 1024u);

@@ -47,9 +47,10 @@ std::string EscaparXML(std::string_view s) {
 }  // namespace
 
 std::string TItemLoteEventos::IdLote() const {
-    const std::size_t p = XML.find("id=");
-    if (p == std::string::npos) return {};
-    const std::string_view trecho = std::string_view(XML).substr(std::min(p + 4, XML.size()), 38);
+    const std::string_view xml = Texto();
+    const std::size_t p = xml.find("id=");
+    if (p == std::string_view::npos) return {};
+    const std::string_view trecho = xml.substr(std::min(p + 4, xml.size()), 38);
     std::string id = "ID";
     for (char c : trecho)
         if (c >= '0' && c <= '9') id += c;
@@ -57,7 +58,7 @@ std::string TItemLoteEventos::IdLote() const {
 }
 
 std::string TItemLoteEventos::XMLSemDeclaracao() const {
-    std::string_view texto = XML;
+    std::string_view texto = Texto();
     std::string resto;
     const std::size_t ini = texto.find("<?");
     if (ini != std::string_view::npos) {
@@ -85,19 +86,26 @@ TItemLoteEventos& TLoteEventos::New() {
 }
 
 bool TLoteEventos::AdicionarEvento(const std::string& xmlEvento) {
-    std::string_view resto = xmlEvento;
+    Dividir(xmlEvento, false);
+    return Count() > 0;
+}
+
+void TLoteEventos::Dividir(std::string_view resto, bool emprestado) {
     for (std::size_t fim = resto.find(kFimReinf); fim != std::string_view::npos;
          fim = resto.find(kFimReinf)) {
-        New().XML = std::string(resto.substr(0, fim + kFimReinf.size()));
+        const std::string_view documento = resto.substr(0, fim + kFimReinf.size());
+        if (emprestado)
+            New().FEmprestado = documento;
+        else
+            New().XML = std::string(documento);
         resto = AparaBrancos(resto.substr(fim + kFimReinf.size()));
     }
-    return Count() > 0;
 }
 
 void TLoteEventos::ReunirEventos() {
     Clear();
     for (TReinfCollectionBase* lista : FComponente.Eventos().ReinfEventos().Listas())
-        for (int i = 0; i < lista->Count(); ++i) AdicionarEvento(lista->Evento(i).TextoXML);
+        for (int i = 0; i < lista->Count(); ++i) Dividir(lista->Evento(i).TextoXML, true);
 }
 
 void TLoteEventos::GerarLote() {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xml/ConversaoReinf.h"
@@ -17,7 +18,14 @@ class TNvReinf;
 // "</Reinf>".
 class TItemLoteEventos {
   public:
+    // The text of an item added by AdicionarEvento. An item gathered from the event
+    // container leaves it empty and reads the container's own text (see Texto): a send
+    // of thousands of events in lots of 50 never copies them.
     std::string XML;
+
+    // The item's document: XML, or the container's text it was gathered from (valid
+    // while the container keeps its events).
+    std::string_view Texto() const { return FEmprestado.data() ? FEmprestado : std::string_view(XML); }
 
     // "ID" followed by the digits of the 38 characters after the first "id=" of the
     // text's quote (the event's own Id for a standard one); empty without "id=".
@@ -25,6 +33,10 @@ class TItemLoteEventos {
     // The text without its first declaration ("<?" up to the next "?>") and without the
     // blanks that followed it, so that it starts at the Reinf element.
     std::string XMLSemDeclaracao() const;
+
+  private:
+    friend class TLoteEventos;
+    std::string_view FEmprestado;
 };
 
 class TLoteEventos {
@@ -51,8 +63,8 @@ class TLoteEventos {
     // is dropped). True when the lot holds any item afterwards.
     bool AdicionarEvento(const std::string& xmlEvento);
 
-    // Gathers the signed events of the container (in container order) and writes the
-    // lot document of every item into XML.
+    // Gathers the signed events of the container (in container order, without copying
+    // their texts) and writes the lot document of every item into XML.
     void GerarLote();
     // The same, but the document holds only the items [primeiro, primeiro + quantidade)
     // of the gathered ones; Count() still tells how many were gathered.
@@ -64,8 +76,14 @@ class TLoteEventos {
     // The lot document last written (UTF-8, no declaration of its own).
     std::string XML;
 
-  private:
+    // Gathers the signed events of the container (in container order) as the items of
+    // the list, without writing a document.
     void ReunirEventos();
+
+  private:
+    // One item per complete Reinf document of the text; `emprestado`: the items read
+    // the text where it is instead of keeping a copy.
+    void Dividir(std::string_view texto, bool emprestado);
 
     TNvReinf& FComponente;
     std::vector<std::unique_ptr<TItemLoteEventos>> FItens;

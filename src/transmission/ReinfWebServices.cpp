@@ -351,7 +351,8 @@ void TEnvioLote::DefinirServicoEAction() {
 }
 
 void TEnvioLote::DefinirDadosMsg() {
-    FLote.GerarLote(PrimeiroEvento, QuantidadeEventos);
+    if (ReunirEventos) FLote.ReunirEventos();
+    FLote.EscreverLote(PrimeiroEvento, QuantidadeEventos);
     Conteudo = FLote.XML;
     Notificar(Conteudo, TEventosReinf::erEnvioLote);
 }
@@ -665,13 +666,20 @@ bool TWebServices::Executar(TReinfWebService& chamada) {
 
 bool TWebServices::EnviarLote() {
     FLotes.clear();
+    FInterrompido = false;
     TEnvioLote& envio = *FEnvioLote;
     const int maximo = TLoteEventos::MaximoEventos(FReinf.Configuracoes().Geral().VersaoDF);
     int primeiro = 0;
+    // The events are gathered once, by the first lot.
+    struct TReunirDeNovo {
+        TEnvioLote& envio;
+        ~TReunirDeNovo() { envio.ReunirEventos = true; }
+    } reunirDeNovo{envio};
     do {
         envio.Limpar();
         envio.PrimeiroEvento = primeiro;
         envio.QuantidadeEventos = maximo;
+        envio.ReunirEventos = primeiro == 0;
         if (!Executar(envio)) return false;
         TResultadoLote r;
         r.PrimeiroEvento = primeiro;
@@ -680,6 +688,11 @@ bool TWebServices::EnviarLote() {
         r.Retorno = envio.Retorno;
         FLotes.push_back(std::move(r));
         primeiro += maximo;
+        const int total = envio.Lote().Count();
+        if (primeiro < total && OnLoteEnviado && !OnLoteEnviado(primeiro, total)) {
+            FInterrompido = true;
+            break;
+        }
     } while (primeiro < envio.Lote().Count());
     return true;
 }

@@ -4,6 +4,7 @@
 // call cycle with the address of the service table, the request of the layout family (a
 // SOAP 1.1 envelope for 1.x, a plain XML body or a GET for 2.x), the unwrapping of the
 // answer for the return readers, the component status and the files written.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,6 +97,10 @@ class TEnvioLote : public TReinfWebService {
     // QuantidadeEventos); a negative quantity means to the end. Not reset by Limpar.
     int PrimeiroEvento = 0;
     int QuantidadeEventos = -1;
+    // Whether the lot gathers the container's events before writing its document; the
+    // later lots of one send write theirs from the list the first one gathered. Not
+    // reset by Limpar.
+    bool ReunirEventos = true;
 
     void Limpar() override;
 
@@ -224,8 +229,14 @@ class TWebServices {
     // (50 events in 2.x, 100 in 1.x), in container order; without events, one empty
     // lot. Each lot's answer is kept in Lotes(), in order; the last one is also the
     // EnvioLote's. A failed lot raises its message; the lots sent before it stay in
-    // Lotes(). Result true.
+    // Lotes(). Result true, also when OnLoteEnviado stopped the send between two lots
+    // (Interrompido then tells so).
     bool EnviarLote();
+    // After each lot of a send but the last: `enviados` of the `total` events have gone.
+    // False stops the send there; the lots already sent stay in Lotes().
+    std::function<bool(int enviados, int total)> OnLoteEnviado;
+    // Whether the last send was stopped before its last lot.
+    bool Interrompido() const { return FInterrompido; }
     // Consults the lot of `protocolo`; a failure raises. Result true.
     bool ConsultarLote(const std::string& protocolo);
     // Runs the receipt consultation with the parameters its caller set (the call is not
@@ -244,6 +255,7 @@ class TWebServices {
     std::unique_ptr<TConsultar> FConsultar;
     std::unique_ptr<TConsultarReciboEvento> FConsultarReciboEvento;
     std::vector<TResultadoLote> FLotes;
+    bool FInterrompido = false;
 };
 
 }  // namespace nv

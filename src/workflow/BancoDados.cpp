@@ -544,9 +544,13 @@ std::string TBancoDados::Texto(const QVariant& v) {
 }
 
 std::string TBancoDados::Campo(const QSqlQuery& q, const char* coluna) {
+    return Texto(q.value(Coluna(q, coluna)));
+}
+
+int TBancoDados::Coluna(const QSqlQuery& q, const char* coluna) {
     const int i = q.record().indexOf(QString::fromUtf8(coluna));
     if (i < 0) throw EBancoDados(std::string("Coluna não encontrada na consulta: ") + coluna);
-    return Texto(q.value(i));
+    return i;
 }
 
 std::string TBancoDados::Campo(const QSqlQuery& q, int posicao) {

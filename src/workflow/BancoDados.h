@@ -113,6 +113,9 @@ class TBancoDados {
     // driver gives it.
     static std::string Texto(const QVariant& valor);
     static std::string Campo(const QSqlQuery& q, const char* coluna);  // by name, any case
+    // Position of a column of the query by name, any case, to read many rows by position.
+    // Raises EBancoDados when the query has no such column.
+    static int Coluna(const QSqlQuery& q, const char* coluna);
     static std::string Campo(const QSqlQuery& q, int posicao);
 
   private:

@@ -243,25 +243,81 @@ std::vector<TLinhaRegistrada> LinhasDoPeriodo(TBancoDados& banco, const std::str
     return r;
 }
 
+namespace {
+
+// The columns UltimoProtocolo reads, by position.
+const char* const kColunasUltimo =
+    "SELECT PR_EMP, PR_COD, PR_DAT, PR_HOR, PR_PROTOCOL, PR_RECIBO FROM CTBREINF_PROTOCOL "
+    "WHERE PR_EMP = ? AND PR_REG = ? AND PR_COD ";
+
+// The row under `q` (read with kColunasUltimo) as the preview shows it; not found when
+// the row has no company.
+TColunasProtocolo ColunasDaLinha(const QSqlQuery& q, const std::string& formatoData) {
+    TColunasProtocolo c;
+    if (TBancoDados::Campo(q, 0).empty()) return c;
+    c.Encontrado = true;
+    c.Protocolo = TBancoDados::Campo(q, 4);
+    c.Data = DataDoLog(q.value(2), formatoData) + " " + TBancoDados::Campo(q, 3);
+    c.Recibo = TBancoDados::Campo(q, 5);
+    return c;
+}
+
+}  // namespace
+
 TColunasProtocolo UltimoProtocolo(TBancoDados& banco, const std::string& codEmpresa,
                                   const std::string& titulo, const std::string& chave) {
     const std::string codigo = CodigoEventoDoTitulo(titulo);
-    QSqlQuery q = banco.Abrir(
-        QStringLiteral("SELECT PR_EMP, PR_SEQ, PR_DAT, PR_HOR, PR_PROTOCOL, PR_RECIBO "
-                       "FROM CTBREINF_PROTOCOL WHERE PR_EMP = ? AND PR_REG = ? AND PR_COD = ?") +
-            QLatin1String(kMaisNovoPrimeiro),
-        Valores({codEmpresa, codigo, ChaveProtocolo(codigo, chave)}));
+    QSqlQuery q = banco.Abrir(QLatin1String(kColunasUltimo) + QStringLiteral("= ?") +
+                                  QLatin1String(kMaisNovoPrimeiro),
+                              Valores({codEmpresa, codigo, ChaveProtocolo(codigo, chave)}));
     TColunasProtocolo c;
-    if (q.next() && !TBancoDados::Campo(q, "PR_EMP").empty()) {
-        c.Encontrado = true;
-        c.Protocolo = TBancoDados::Campo(q, "PR_PROTOCOL");
-        c.Data = DataDoLog(q.value(q.record().indexOf(QStringLiteral("PR_DAT"))),
-                           banco.FormatoDataSQL()) +
-                 " " + TBancoDados::Campo(q, "PR_HOR");
-        c.Recibo = TBancoDados::Campo(q, "PR_RECIBO");
-    }
+    if (q.next()) c = ColunasDaLinha(q, banco.FormatoDataSQL());
     q.finish();
     return c;
+}
+
+std::map<std::string, TColunasProtocolo> UltimosProtocolos(TBancoDados& banco,
+                                                           const std::string& codEmpresa,
+                                                           const std::string& titulo,
+                                                           const std::vector<std::string>& chaves) {
+    std::map<std::string, TColunasProtocolo> r;
+    if (chaves.empty()) return r;
+    const std::string codigo = CodigoEventoDoTitulo(titulo);
+    // The keys each log key stands for.
+    std::map<std::string, std::vector<const std::string*>> doLog;
+    for (const std::string& chave : chaves) doLog[ChaveProtocolo(codigo, chave)].push_back(&chave);
+
+    // One key is looked up as it is; several by what they all start with (the period of
+    // the kinds keyed by period and party), cut before a LIKE wildcard so that no row of
+    // theirs is missed. Rows of other keys that match are skipped below.
+    QString condicao = QStringLiteral("= ?");
+    std::string valor = doLog.begin()->first;
+    if (doLog.size() > 1) {
+        const std::string& primeira = doLog.begin()->first;
+        const std::string& ultima = doLog.rbegin()->first;
+        std::size_t n = 0;
+        while (n < primeira.size() && n < ultima.size() && primeira[n] == ultima[n] &&
+               primeira[n] != '%' && primeira[n] != '_')
+            ++n;
+        condicao = QStringLiteral("LIKE ?");
+        valor = primeira.substr(0, n) + "%";
+    }
+    QSqlQuery q = banco.Abrir(
+        QLatin1String(kColunasUltimo) + condicao + QLatin1String(kMaisNovoPrimeiro),
+        Valores({codEmpresa, codigo, valor}));
+    std::set<std::string> vistas;
+    while (q.next()) {
+        const std::string chaveLog = TBancoDados::Campo(q, 1);
+        const auto alvo = doLog.find(chaveLog);
+        // Newest first: the first row of a key is the one shown.
+        if (alvo == doLog.end() || !vistas.insert(chaveLog).second) continue;
+        const TColunasProtocolo c = ColunasDaLinha(q, banco.FormatoDataSQL());
+        if (!c.Encontrado) continue;
+        for (const std::string* chave : alvo->second) r.emplace(*chave, c);
+        if (vistas.size() == doLog.size()) break;
+    }
+    q.finish();
+    return r;
 }
 
 std::string TextoDataHora(const TDataHora& m) {

@@ -2,6 +2,7 @@
 // The protocol log (CTBREINF_PROTOCOL): one row per event sent, and the last row of an
 // event shown beside its preview row; and the text of a lot return for the memo
 // "Dados de Retorno Eventos".
+#include <map>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,16 @@ bool GravarProtocolo(TBancoDados& banco, const std::string& codEmpresa, const st
 // EBancoDados.
 TColunasProtocolo UltimoProtocolo(TBancoDados& banco, const std::string& codEmpresa,
                                   const std::string& titulo, const std::string& chave);
+
+// UltimoProtocolo of each of `chaves` (keys as a preview gives them) from one read of the
+// log: the company's rows of the event code whose key starts as all of theirs do (the
+// period, for the kinds keyed by period and party), newest first, the first row of each
+// key kept. Keys without a row are left out. The read is served by an index on
+// CTBREINF_PROTOCOL (PR_EMP, PR_REG, PR_COD). Raises EBancoDados.
+std::map<std::string, TColunasProtocolo> UltimosProtocolos(TBancoDados& banco,
+                                                           const std::string& codEmpresa,
+                                                           const std::string& titulo,
+                                                           const std::vector<std::string>& chaves);
 
 // "dd/mm/yyyy hh:nn:ss"; the date alone when the time is midnight; empty for the zero
 // date.

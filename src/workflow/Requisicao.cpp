@@ -266,6 +266,8 @@ const std::string& TGradePrevia::Celula(int linha, int coluna) const {
 void TGradePrevia::SetCelula(int linha, int coluna, std::string texto) {
     if (linha < 0 || linha >= RowCount() || coluna < 0 || coluna >= kColunas) return;
     FCelulas[static_cast<std::size_t>(linha)][static_cast<std::size_t>(coluna)] = std::move(texto);
+    if (coluna == kChave && linha >= 1 && linha < FPrimeiraLivre && LinhaVazia(linha))
+        FPrimeiraLivre = linha;
 }
 
 bool TGradePrevia::LinhaVazia(int linha) const {
@@ -276,13 +278,15 @@ void TGradePrevia::Limpar() {
     FCelulas.resize(kLinhasEmRepouso);
     for (std::size_t i = 1; i < FCelulas.size(); ++i) FCelulas[i] = {};
     FRow = 1;
+    FPrimeiraLivre = 1;
 }
 
 int TGradePrevia::ProximaLinhaLivre() {
-    for (int i = 1; i < RowCount(); ++i)
-        if (LinhaVazia(i)) return i;
+    for (int i = FPrimeiraLivre; i < RowCount(); ++i) {
+        if (LinhaVazia(i)) return FPrimeiraLivre = i;
+    }
     FCelulas.emplace_back();
-    return RowCount() - 1;
+    return FPrimeiraLivre = RowCount() - 1;
 }
 
 int TGradePrevia::LinhasPreenchidas() const {
@@ -322,13 +326,36 @@ int TRequisicao::AdicionarLinha(const std::string& chave, const std::string& des
     const int linha = FGrade.ProximaLinhaLivre();
     FGrade.SetCelula(linha, TGradePrevia::kChave, chave);
     FGrade.SetCelula(linha, TGradePrevia::kDescricao, descricao);
-    const std::string registro = FTitulo.substr(0, 6);
-    if (auto p = FServicos.UltimoProtocolo(Estado.CodEmpresa(), registro, ChaveDoLog(chave, parte))) {
-        FGrade.SetCelula(linha, TGradePrevia::kProtocolo, p->Protocolo);
-        FGrade.SetCelula(linha, TGradePrevia::kData, p->Data);
-        FGrade.SetCelula(linha, TGradePrevia::kRecibo, p->Recibo);
-    }
+    FProtocolosPendentes.emplace_back(linha, ChaveDoLog(chave, parte));
     return linha;
+}
+
+void TRequisicao::PreencherProtocolos() {
+    std::vector<std::pair<int, std::string>> pendentes;
+    pendentes.swap(FProtocolosPendentes);
+    if (pendentes.empty()) return;
+    std::vector<std::string> chaves;
+    chaves.reserve(pendentes.size());
+    for (const auto& p : pendentes) chaves.push_back(p.second);
+    const auto protocolos =
+        FServicos.UltimosProtocolos(Estado.CodEmpresa(), FTitulo.substr(0, 6), chaves);
+    for (const auto& [linha, chave] : pendentes) {
+        const auto p = protocolos.find(chave);
+        if (p == protocolos.end()) continue;
+        FGrade.SetCelula(linha, TGradePrevia::kProtocolo, p->second.Protocolo);
+        FGrade.SetCelula(linha, TGradePrevia::kData, p->second.Data);
+        FGrade.SetCelula(linha, TGradePrevia::kRecibo, p->second.Recibo);
+    }
+}
+
+std::map<std::string, TProtocoloRegistrado> IServicosRequisicao::UltimosProtocolos(
+    const std::string& codEmpresa, const std::string& registro,
+    const std::vector<std::string>& chaves) {
+    std::map<std::string, TProtocoloRegistrado> r;
+    for (const std::string& chave : chaves) {
+        if (auto p = UltimoProtocolo(codEmpresa, registro, chave)) r.emplace(chave, std::move(*p));
+    }
+    return r;
 }
 
 bool TRequisicao::Gerar(std::string_view modo) {
@@ -390,6 +417,7 @@ void TRequisicao::PrepararPrevia() {
     FEnviarAgoraHabilitado = false;
     FResposta.clear();
     FEventoPrevia.reset();
+    FProtocolosPendentes.clear();
     if (TTelaCPRB* tela = FServicos.TelaCPRB()) tela->Limpar();
     FTela.PreviaAlterada();
 }
@@ -443,6 +471,7 @@ void TRequisicao::MontarLinhas(TTipoEventoReinf tipo) {
         default:
             break;
     }
+    PreencherProtocolos();
 }
 
 void TRequisicao::EnviarAgora() {
@@ -452,6 +481,7 @@ void TRequisicao::EnviarAgora() {
     FLinhasComFalha.clear();
     FLinhasRecusadas.clear();
     FGeracoes = 0;
+    FInterrompido = false;
 
     try {
         PercorrerLinhas(tipo);
@@ -473,6 +503,7 @@ void TRequisicao::PercorrerLinhas(TTipoEventoReinf tipo) {
     std::string fornecedorAnterior;
     bool periodoGerado = false;
     for (int linha = 1; linha < FGrade.RowCount(); ++linha) {
+        if (FInterrompido) break;
         const std::string chave = FGrade.Celula(linha, TGradePrevia::kChave);
         if (Aparado(chave).empty()) continue;
         FGrade.SetRow(linha);
@@ -528,6 +559,13 @@ void TRequisicao::ProcessarLinha(TTipoEventoReinf tipo, int linha, const std::st
             FTela.Aviso(aviso);
     };
     bool respondido = false;
+    // Between lots the window shows how far the send is, and may stop it there.
+    struct TGanchoLotes {
+        IServicosRequisicao& servicos;
+        ~TGanchoLotes() { servicos.AoEnviarLote(nullptr); }
+    } ganchoLotes{FServicos};
+    FServicos.AoEnviarLote(
+        [this](int enviados, int total) { return FTela.LoteEnviado(enviados, total); });
     try {
         respondido = FServicos.TransmitirLote();
     } catch (...) {
@@ -538,6 +576,10 @@ void TRequisicao::ProcessarLinha(TTipoEventoReinf tipo, int linha, const std::st
     }
     // The protocols go to the log before they are shown.
     registrar();
+    if (respondido && FServicos.EnvioInterrompido()) {
+        FInterrompido = true;
+        FTela.Mensagem(std::string(kMsgEnvioInterrompido));
+    }
     if (!respondido) {
         FLinhasComFalha.push_back(linha);
         FTela.Mensagem(std::string(kMsgFalhaEnvio));

@@ -5,6 +5,8 @@
 // focus, panels, memos) reaches them through ITelaRequisicao, and what comes from the
 // database, the gatherings and the protocol log through IServicosRequisicao.
 #include <array>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,6 +42,10 @@ inline constexpr std::string_view kMsgInformeCodigoEvento = "Informe o Código d
 inline constexpr std::string_view kMsgPeriodoInvalido =
     "Período de apuração inválido: informe o mês (01 a 12) e o ano com quatro dígitos.";
 inline constexpr std::string_view kMsgFalhaEnvio = "Falha no Envio";
+// The user stopped a send between two lots.
+inline constexpr std::string_view kMsgEnvioInterrompido =
+    "Envio interrompido: os lotes já enviados foram registrados; os demais eventos não foram "
+    "enviados.";
 inline constexpr std::string_view kMsgXmlGerado = "XML Gerado com Sucesso!";
 inline constexpr std::string_view kMsgFimTransmissao = "Fim da transmissão";
 
@@ -170,6 +176,9 @@ class TGradePrevia {
   private:
     std::vector<std::array<std::string, kColunas>> FCelulas;
     int FRow = 1;
+    // Every row before this one has a key: a preview of thousands of rows is filled
+    // without looking at the filled rows again for each new one.
+    int FPrimeiraLivre = 1;
 };
 
 // The last protocol logged for a preview row (columns 2 to 4).
@@ -213,6 +222,10 @@ class ITelaRequisicao {
     // One more event of the row's batch was generated, signed and validated, of `total`
     // (a row may carry a whole period's events, as R-4010's does); the window repaints.
     virtual void EventoProcessado(int feitos, int total) {}
+    // Between two lots of a send: `enviados` of its `total` events have gone; the window
+    // repaints and shows it. False stops the send there: the lots sent are logged and
+    // followed, the rest of the send (and the rows after it) is not sent.
+    virtual bool LoteEnviado(int enviados, int total) { return true; }
     // `mmoXMLRet` cleared and set to the return of the lot.
     virtual void XmlRetorno(const std::string& xml) {}
     // Lines appended to `mmoDados`.
@@ -265,12 +278,22 @@ class IServicosRequisicao {
     virtual std::optional<TProtocoloRegistrado> UltimoProtocolo(const std::string& codEmpresa,
                                                                 const std::string& registro,
                                                                 const std::string& chave) = 0;
+    // The same for every key of a preview at once, by key as given; a key without a row
+    // is left out. Default: UltimoProtocolo for each key (the database's version reads
+    // the log once).
+    virtual std::map<std::string, TProtocoloRegistrado> UltimosProtocolos(
+        const std::string& codEmpresa, const std::string& registro,
+        const std::vector<std::string>& chaves);
 
     // `PreencherEventos`: the gathering of the kind fills the component's list (R-1000
     // asks its clean-up confirmation first).
     virtual void PreencherEventos(TTipoEventoReinf tipo) = 0;
     // `TransmitirLote` of the component: true when the lot went and its answer was read.
     virtual bool TransmitirLote() = 0;
+    // What TransmitirLote calls between two lots of a send (null: nothing); false from it
+    // stops the send there, and EnvioInterrompido then tells so.
+    virtual void AoEnviarLote(std::function<bool(int enviados, int total)> gancho) {}
+    virtual bool EnvioInterrompido() { return false; }
     // Whether the tax authority took the lots of the last send. The 2.x services answer a
     // lot they refuse (422) or could not take (500) with a readable return and no
     // protocol: shown to the user, but not a send to record.
@@ -331,10 +354,11 @@ class TRequisicao {
     // Kind of the open preview.
     std::optional<TTipoEventoReinf> EventoDaPrevia() const { return FEventoPrevia; }
 
-    // `AdicionarLinha`: the first empty row (or a new one) gets the key, the description
-    // and the protocol columns of the log. `parte` is the party of the row's event where
-    // the log keys events by period and party (R-2010: the supplier code, the row's key
-    // when left empty; R-4010: the CPF; R-4020: the CNPJ). Returns the row.
+    // `AdicionarLinha`: the first empty row (or a new one) gets the key and the
+    // description; its protocol columns of the log are filled by the preview once every
+    // row is in (one read of the log for them all). `parte` is the party of the row's
+    // event where the log keys events by period and party (R-2010: the supplier code, the
+    // row's key when left empty; R-4010: the CPF; R-4020: the CNPJ). Returns the row.
     int AdicionarLinha(const std::string& chave, const std::string& descricao,
                        const std::string& parte = "");
     // The key under which the log knows the event of a row (see ChaveProtocolo).
@@ -355,10 +379,14 @@ class TRequisicao {
     const std::vector<int>& LinhasRecusadas() const { return FLinhasRecusadas; }
     // Generate steps run by the last loop.
     int GeracoesNoUltimoEnvio() const { return FGeracoes; }
+    // Whether the user stopped the last loop between two lots.
+    bool EnvioInterrompido() const { return FInterrompido; }
 
   private:
     void PrepararPrevia();
     void MontarLinhas(TTipoEventoReinf tipo);
+    // The protocol columns of the rows added since the last call, from one read of the log.
+    void PreencherProtocolos();
     void PercorrerLinhas(TTipoEventoReinf tipo);
 
     TNvReinf& FReinf;
@@ -372,8 +400,10 @@ class TRequisicao {
     std::string FEnviarAgoraCaption{kCaptionEnviarAgora};
     bool FPainelAberto = false;
     std::optional<TTipoEventoReinf> FEventoPrevia;
+    std::vector<std::pair<int, std::string>> FProtocolosPendentes;  // row, key in the log
     std::vector<int> FLinhasEnviadas, FLinhasComFalha, FLinhasRecusadas;
     int FGeracoes = 0;
+    bool FInterrompido = false;
 };
 
 }  // namespace nv

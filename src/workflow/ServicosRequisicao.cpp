@@ -14,7 +14,15 @@ namespace {
 std::vector<std::pair<std::string, std::string>> Pares(QSqlQuery& q, const char* chave,
                                                        const char* descricao) {
     std::vector<std::pair<std::string, std::string>> r;
-    while (q.next()) r.emplace_back(TBancoDados::Campo(q, chave), TBancoDados::Campo(q, descricao));
+    // The positions once: a period may have thousands of rows.
+    int c = -1, d = -1;
+    while (q.next()) {
+        if (c < 0) {
+            c = TBancoDados::Coluna(q, chave);
+            d = TBancoDados::Coluna(q, descricao);
+        }
+        r.emplace_back(TBancoDados::Campo(q, c), TBancoDados::Campo(q, d));
+    }
     return r;
 }
 
@@ -103,6 +111,16 @@ std::optional<TProtocoloRegistrado> TServicosRequisicao::UltimoProtocolo(
     return TProtocoloRegistrado{c.Protocolo, c.Data, c.Recibo};
 }
 
+std::map<std::string, TProtocoloRegistrado> TServicosRequisicao::UltimosProtocolos(
+    const std::string& codEmpresa, const std::string& registro,
+    const std::vector<std::string>& chaves) {
+    std::map<std::string, TProtocoloRegistrado> r;
+    for (auto& [chave, c] : nv::UltimosProtocolos(FBanco, codEmpresa, registro, chaves))
+        r.emplace(chave, TProtocoloRegistrado{std::move(c.Protocolo), std::move(c.Data),
+                                              std::move(c.Recibo)});
+    return r;
+}
+
 void TServicosRequisicao::PreencherEventos(TTipoEventoReinf tipo) {
     const auto r = Rotinas.find(tipo);
     if (r == Rotinas.end() || !r->second)
@@ -113,6 +131,14 @@ void TServicosRequisicao::PreencherEventos(TTipoEventoReinf tipo) {
 
 bool TServicosRequisicao::TransmitirLote() {
     return FReinf.TransmitirLote();
+}
+
+void TServicosRequisicao::AoEnviarLote(std::function<bool(int, int)> gancho) {
+    FReinf.WebServices().OnLoteEnviado = std::move(gancho);
+}
+
+bool TServicosRequisicao::EnvioInterrompido() {
+    return FReinf.WebServices().Interrompido();
 }
 
 bool TServicosRequisicao::LoteRecebido() {

@@ -61,8 +61,14 @@ class TServicosRequisicao : public IServicosRequisicao {
     std::optional<TProtocoloRegistrado> UltimoProtocolo(const std::string& codEmpresa,
                                                         const std::string& registro,
                                                         const std::string& chave) override;
+    // One read of the log for every key of the preview.
+    std::map<std::string, TProtocoloRegistrado> UltimosProtocolos(
+        const std::string& codEmpresa, const std::string& registro,
+        const std::vector<std::string>& chaves) override;
     void PreencherEventos(TTipoEventoReinf tipo) override;
     bool TransmitirLote() override;
+    void AoEnviarLote(std::function<bool(int, int)> gancho) override;
+    bool EnvioInterrompido() override;
     bool LoteRecebido() override;
     std::string XmlRetornoLote() override;
     std::vector<std::string> ExibirRetornoLote() override;

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QProgressBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/RadioGroup.h"
@@ -35,6 +37,7 @@ class TesteEnvioSandbox : public QObject {
     void gerar_e_enviar_mostra_o_retorno_e_grava_o_protocolo();
     void gerar_xml_nao_grava_e_iguala_o_reinf_gerar();
     void importar_dados_envia_e_grava_os_recibos();
+    void cancelar_entre_lotes_envia_e_grava_so_o_primeiro();
 
   private:
     int LinhasDoLog() const;
@@ -117,6 +120,73 @@ void TesteEnvioSandbox::gerar_e_enviar_mostra_o_retorno_e_grava_o_protocolo() {
         QVERIFY(B::XsdAceita(arquivo, QStringLiteral("evtInfoContribuinte-v2_01_02.xsd")));
         QVERIFY(B::AssinaturaConfere(arquivo, QStringLiteral("evtInfoContri")));
     }
+}
+
+// A period of 60 payees goes in two lots; "Cancelar envio" clicked while the first one is
+// answered stops the send before the second: the 50 events of the first are logged with
+// its protocol, the other 10 are neither sent nor logged, and the user is told.
+void TesteEnvioSandbox::cancelar_entre_lotes_envia_e_grava_so_o_primeiro() {
+    FBancada.Sql(QStringLiteral(
+        "INSERT INTO CTBREINF_4010 (RI_EMP, RI_COM, RI_13, RI_CPF, RI_NOM, RI_DE1_TIP, "
+        "RI_DE2_TIP, RI_DE3_TIP, RI_DE4_TIP, RI_DE5_TIP, RI_REN_COD, RI_REN_DAT, RI_VLR_BRU, "
+        "RI_VLR_TRI, RI_VLR_IR) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 60) SELECT '001', '09/2026', 'N', printf('%011d', 70000000000 + i), "
+        "'BENEFICIARIO ' || i, -1, -1, -1, -1, -1, '10001', '2026-09-10', 1000, 1000, 15 FROM n"));
+    const auto linhasR4010 = [this] {
+        return FBancada
+            .Sql(QStringLiteral("SELECT COUNT(*) FROM CTBREINF_PROTOCOL WHERE PR_REG = 'R-4010' "
+                                "AND PR_COD LIKE '092026%'"))
+            .trimmed()
+            .toInt();
+    };
+    QCOMPARE(linhasR4010(), 0);
+
+    auto j = FBancada.AbrirJanela();
+    QVERIFY(j);
+    j->Radios.value(TTipoEventoReinf::teR4010)->click();
+    j->comp_4010->setText(QStringLiteral("09/2026"));
+    j->btnEnviar->click();
+    QVERIFY(!j->tela3->isHidden());
+    auto* cancelar = j->findChild<QPushButton*>(QStringLiteral("cancelar_envio"));
+    QVERIFY(cancelar);
+    QVERIFY(cancelar->isHidden());
+
+    // The window takes clicks between lots: the first answered lot is the moment to cancel.
+    bool visto = false;
+    QTimer vigia;
+    vigia.setInterval(0);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (j->Reinf().WebServices().Lotes().empty() || visto) return;
+        visto = true;
+        QVERIFY(!cancelar->isHidden());
+        QCOMPARE(j->findChild<QProgressBar*>(QStringLiteral("progresso"))->value(), 50);
+        // NV_CAPTURA=<file.png> keeps a picture of the window at that moment.
+        if (const QString captura = qEnvironmentVariable("NV_CAPTURA"); !captura.isEmpty())
+            j->grab().save(captura);
+        cancelar->click();
+    });
+    vigia.start();
+    j->enviar_agora->click();
+    vigia.stop();
+
+    QVERIFY(visto);
+    QVERIFY(j->Requisicao().EnvioInterrompido());
+    QCOMPARE(j->Reinf().WebServices().Lotes().size(), std::size_t{1});
+    QVERIFY2(FDialogos->Mensagens.contains(QString::fromUtf8(kMsgEnvioInterrompido.data(),
+                                                             kMsgEnvioInterrompido.size())),
+             qPrintable(FDialogos->Mensagens.join('\n')));
+    QVERIFY(cancelar->isHidden());
+    // What went is in the log, under the first lot's protocol; nothing of the rest.
+    QCOMPARE(linhasR4010(), 50);
+    const QString protocolo = QString::fromStdString(j->Reinf().WebServices().Lotes()[0].Protocolo());
+    QVERIFY(!protocolo.isEmpty());
+    QCOMPARE(FBancada
+                 .Sql(QStringLiteral("SELECT COUNT(*) FROM CTBREINF_PROTOCOL WHERE PR_PROTOCOL "
+                                     "= '%1'")
+                          .arg(protocolo))
+                 .trimmed()
+                 .toInt(),
+             50);
 }
 
 // "Importar dados" runs the path of `reinf gerar-dados`: the file's four kinds go in one

@@ -295,7 +295,7 @@ TEST_F(Lote, AmbasAsFormasPassamNoXsdOficialComEventosAssinados) {
     // identifiers are xs:ID), and so is a 2.x lot over its 50 events.
     reinf.Configuracoes().Geral().VersaoDF = TVersaoReinf::v2_01_02;
     l.GerarLote();
-    l.AdicionarEvento(l.Items(0).XML);
+    l.AdicionarEvento(std::string(l.Items(0).Texto()));
     l.EscreverLote();
     EXPECT_FALSE(XsdAceita(l.XML, "envioLoteEventosAssincrono-v1_00_00.xsd"));
     l.Clear();

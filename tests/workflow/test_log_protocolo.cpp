@@ -336,4 +336,54 @@ TEST_P(LogProtocolo, AspasESqlNaEmpresaENaChaveFicamDados) {
     EXPECT_EQ(Demo().Sql("SELECT count(*) FROM CTBEMPR2"), "2");
 }
 
+// The preview reads the log once for all its rows: for every key the same columns as a
+// lookup of that key alone, with keys that share the period, keys of other periods and
+// kinds, a key holding a LIKE wildcard, a row of an old period-only key, and keys with
+// no row at all.
+TEST_P(LogProtocolo, UmaLeituraParaTodasAsChavesIgualAUmaPorChave) {
+    const std::string r2010 = "R-2010 - Retenção Contribuição Previdenciária  Serviços Tomados";
+    const std::string r4010 = "R-4010 - Pagamentos/créditos a beneficiário pessoa física";
+    struct Envio {
+        std::string titulo, chave, protocolo;
+        int segundo;
+    } envios[] = {
+        {r2010, "11/2026F00001", "A1", 1}, {r2010, "11/2026F00001", "A2", 5},
+        {r2010, "11/2026F00002", "B1", 2}, {r2010, "11/2026F_0003", "C1", 3},
+        {r2010, "10/2026F00001", "D1", 9}, {r2010, "11/2026", "E1", 4},
+        {r4010, "11/202612345678901", "F1", 6},
+    };
+    for (const Envio& e : envios)
+        ASSERT_TRUE(GravarProtocolo(banco_, "001", e.titulo, e.chave, e.protocolo,
+                                    TDataHora::Criar(2026, 12, 1, 8, 0, e.segundo)));
+    ASSERT_TRUE(GravarProtocolo(banco_, "002", r2010, "11/2026F00002", "OUTRA",
+                                TDataHora::Criar(2026, 12, 1, 9, 0, 0)));
+
+    const std::vector<std::vector<std::string>> casos = {
+        {"11/2026F00001", "11/2026F00002", "11/2026F_0003", "11/2026F09999", "11/2026F00001"},
+        {"11/2026F00002"},
+        {"11/2026F_0003", "11/2026FX0003"},
+        {"10/2026F00001", "11/2026F00001"},
+        {"11/2026"},
+        {"12/2026F00001", "12/2026F00002"},
+    };
+    for (const auto& chaves : casos) {
+        SCOPED_TRACE(chaves.front());
+        const auto todas = UltimosProtocolos(banco_, "001", r2010, chaves);
+        for (const std::string& chave : chaves) {
+            const TColunasProtocolo uma = UltimoProtocolo(banco_, "001", r2010, chave);
+            const auto i = todas.find(chave);
+            ASSERT_EQ(i != todas.end(), uma.Encontrado) << chave;
+            if (!uma.Encontrado) continue;
+            EXPECT_EQ(i->second.Protocolo, uma.Protocolo) << chave;
+            EXPECT_EQ(i->second.Data, uma.Data) << chave;
+            EXPECT_EQ(i->second.Recibo, uma.Recibo) << chave;
+        }
+    }
+    const auto r = UltimosProtocolos(banco_, "001", r2010, {"11/2026F00001", "11/2026F00002"});
+    EXPECT_EQ(r.at("11/2026F00001").Protocolo, "A2");
+    EXPECT_EQ(r.at("11/2026F00002").Protocolo, "B1");
+    EXPECT_TRUE(UltimosProtocolos(banco_, "001", r2010, {}).empty());
+    EXPECT_EQ(UltimosProtocolos(banco_, "001", r4010, {"11/202612345678901"}).size(), 1u);
+}
+
 NV_INSTANCIAR_MOTORES(LogProtocolo);
