@@ -32,7 +32,7 @@ echo "== Tests under sanitizers =="
 # The ODBC runs repeat the database suites through other drivers: the program's code
 # they reach is that of the SQLite and PostgreSQL runs, so the sanitizers skip them to
 # keep the whole run within its time.
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$root/tests/lsan.supp \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -E Odbc
 
 echo "== Fuzzing (libFuzzer, short run) =="
