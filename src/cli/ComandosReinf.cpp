@@ -255,7 +255,7 @@ int Assinar(TNvReinf& reinf, const TOpcoesReinf& opcoes, std::ostream& saida, st
         throw ENvException("O arquivo " + entrada + " não contém nenhum evento Reinf.");
     std::string documentos;
     for (int i = 0; i < gerados.Count(); ++i) {
-        documentos += gerados.Items(i).TextoXML;
+        documentos += gerados.Items(i).Evento->TextoXML;
         documentos += '\n';
     }
     if (opcoes.Argumentos.size() > 1)

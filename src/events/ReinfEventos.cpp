@@ -3,14 +3,14 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -247,20 +247,29 @@ void TReinfEventos::ValidarEventos() {
     }
 }
 
-void TReinfEventos::Processar(int trabalhadores, const TProgressoEventos& progresso) {
+void TReinfEventos::Processar(int trabalhadores, const TProgressoEventos& progresso,
+                              TGravacaoEventos* gravacao) {
     struct TItem {
         TReinfEvento* Evento;
         bool Validar;
+        TTipoEventoReinf Tipo;
+        int Indice;
     };
     std::vector<TItem> itens;
     itens.reserve(static_cast<std::size_t>(Count()));
     for (TReinfCollectionBase* l : FListas) {
         const bool validar = l->TipoEvento() != TTipoEventoReinf::teR2070;
-        for (int i = 0; i < l->Count(); ++i) itens.push_back({&l->Evento(i), validar});
+        for (int i = 0; i < l->Count(); ++i)
+            itens.push_back({&l->Evento(i), validar, l->TipoEvento(), i});
     }
     const int total = static_cast<int>(itens.size());
     auto avisar = [&](int feitos) {
         if (progresso) progresso(feitos, total);
+    };
+    auto entregar = [&](int i) {
+        const TItem& item = itens[static_cast<std::size_t>(i)];
+        if (gravacao)
+            gravacao->Entregar(static_cast<std::size_t>(i), item.Tipo, item.Indice, *item.Evento);
     };
 
     // One signing facade per thread, each with its own copy of the key; none when the
@@ -280,6 +289,7 @@ void TReinfEventos::Processar(int trabalhadores, const TProgressoEventos& progre
         for (int i = 0; i < total; ++i) {
             itens[static_cast<std::size_t>(i)].Evento->Processar(
                 itens[static_cast<std::size_t>(i)].Validar);
+            entregar(i);
             avisar(i + 1);
         }
         return;
@@ -298,6 +308,7 @@ void TReinfEventos::Processar(int trabalhadores, const TProgressoEventos& progre
             item.Evento->UsarAssinador(ssl);
             try {
                 item.Evento->Processar(item.Validar);
+                entregar(i);
             } catch (...) {
                 erros[static_cast<std::size_t>(i)] = std::current_exception();
             }
@@ -341,55 +352,159 @@ void TReinfEventos::Processar(int trabalhadores, const TProgressoEventos& progre
         if (e) std::rethrow_exception(e);
 }
 
-void TReinfEventos::SalvarArquivos(TGeradosCollection* gerados) {
-    TConfiguracoesReinf& cfg = ConfiguracoesReinf(FComponente);
-    std::string pasta = cfg.Arquivos().PathSalvar();
-    if (Aparado(pasta).empty()) {
-        pasta = cfg.Arquivos().PastaReinf(cfg.Geral().IdContribuinte);
-        if (pasta.empty() || pasta.back() != '/') pasta += '/';
-    }
-
-    // Every file is flushed to disk in one step at the end (one flush per file would
-    // cost more than signing); until then none of them has its name, so a batch cut
-    // short leaves the old files as they were and no partial one.
-    struct TGravado {
-        TTipoEventoReinf Tipo;
-        std::string Caminho;
+struct TGravacaoEventos::TEstado {
+    struct TArquivo {
+        TTipoEventoReinf Tipo{};
+        std::string Caminho;  // without ".xml"
         std::string Id;
+        const TReinfEvento* Evento = nullptr;
+        std::exception_ptr Erro;
+        bool Entregue = false;
+    };
+    struct TPedido {
+        std::size_t Posicao;
+        TTipoEventoReinf Tipo;
+        int Indice;
         const TReinfEvento* Evento;
     };
-    std::vector<TGravado> gravados;
-    TGravacaoEmLote lote;
-    // False only when the log handler took the error over: the file is left out.
-    auto tentar = [&](const std::function<void()>& acao) {
+
+    TNvDFe& Componente;
+    std::string Pasta;
+    TGravacaoEmLote Lote;
+    std::vector<TArquivo> Arquivos;  // by position in container order
+    std::mutex Trava;
+    std::condition_variable Mudou;
+    std::vector<TPedido> Fila;
+    // Set by Concluir: every event is done, the batch will be kept.
+    bool TodosEntregues = false;
+    std::atomic<bool> Parar{false};
+    std::thread Escritor;
+
+    explicit TEstado(TNvDFe& componente) : Componente(componente) {}
+
+    void Escrever(const TPedido& p) {
+        TArquivo& a = Arquivos[p.Posicao];
+        a.Tipo = p.Tipo;
+        a.Evento = p.Evento;
+        a.Id = SoDigitos(p.Evento->Id);
+        a.Caminho = Pasta + a.Id + "-" + TipoEventoCodigo(p.Tipo) + "-" + std::to_string(p.Indice);
         try {
-            acao();
-            return true;
-        } catch (const std::exception& e) {
-            FComponente->GerarException("Erro ao salvar.", &e);
-            return false;
+            Lote.Adicionar(a.Caminho + ".xml", TNvDFe::TextoArquivo(p.Evento->TextoXML + "\r\n"));
+        } catch (...) {
+            a.Erro = std::current_exception();
         }
-    };
-    for (TReinfCollectionBase* l : FListas) {
-        const std::string codigo = TipoEventoCodigo(l->TipoEvento());
-        for (int i = 0; i < l->Count(); ++i) {
-            TReinfEvento& e = l->Evento(i);
-            std::string id = SoDigitos(e.Id);
-            std::string nome = pasta + id + "-" + codigo + "-" + std::to_string(i);
-            if (!tentar([&] { lote.Adicionar(nome + ".xml", TNvDFe::TextoArquivo(e.TextoXML + "\r\n")); }))
-                continue;
-            gravados.push_back({l->TipoEvento(), std::move(nome), std::move(id), &e});
+        a.Entregue = true;
+    }
+
+    // While the batch is still being signed, files are written only as long as they can
+    // stay nameless (the open-file budget of the batch): a fuller batch would have to
+    // name some, and a batch that then fails must leave nothing behind. The rest are
+    // written once every event is done.
+    void Trabalhar() {
+        std::unique_lock t(Trava);
+        for (;;) {
+            Mudou.wait(t, [&] {
+                return Parar || (TodosEntregues && Fila.empty()) ||
+                       (!Fila.empty() && (TodosEntregues || Lote.Pendentes() + 1 < Lote.Limite()));
+            });
+            if (Parar || Fila.empty()) return;
+            const bool todos = TodosEntregues;
+            std::vector<TPedido> vez;
+            vez.swap(Fila);
+            t.unlock();
+            std::size_t i = 0;
+            for (; i < vez.size() && !Parar; ++i) {
+                if (!todos && Lote.Pendentes() + 1 >= Lote.Limite()) break;
+                Escrever(vez[i]);
+            }
+            t.lock();
+            // What the budget held back goes back to the front of the queue.
+            Fila.insert(Fila.begin(), vez.begin() + static_cast<std::ptrdiff_t>(i), vez.end());
         }
     }
-    if (!tentar([&] { lote.Concluir(); })) return;
+};
+
+TGravacaoEventos::TGravacaoEventos(TReinfEventos& eventos)
+    : F(std::make_unique<TEstado>(eventos.Componente())) {
+    TConfiguracoesReinf& cfg = ConfiguracoesReinf(&eventos.Componente());
+    F->Pasta = cfg.Arquivos().PathSalvar();
+    if (Aparado(F->Pasta).empty()) {
+        F->Pasta = cfg.Arquivos().PastaReinf(cfg.Geral().IdContribuinte);
+        if (F->Pasta.empty() || F->Pasta.back() != '/') F->Pasta += '/';
+    }
+    F->Arquivos.resize(static_cast<std::size_t>(eventos.Count()));
+    F->Escritor = std::thread([this] { F->Trabalhar(); });
+}
+
+TGravacaoEventos::~TGravacaoEventos() {
+    {
+        std::lock_guard t(F->Trava);
+        F->Parar = true;
+    }
+    F->Mudou.notify_one();
+    if (F->Escritor.joinable()) F->Escritor.join();
+}
+
+void TGravacaoEventos::Entregar(std::size_t posicao, TTipoEventoReinf tipo, int indice,
+                                const TReinfEvento& evento) {
+    // The writer is woken for a few dozen files at a time: waking a thread costs a good
+    // part of what writing one small file does.
+    constexpr std::size_t kPorVez = 32;
+    bool acordar;
+    {
+        std::lock_guard t(F->Trava);
+        F->Fila.push_back({posicao, tipo, indice, &evento});
+        acordar = F->Fila.size() >= kPorVez;
+    }
+    if (acordar) F->Mudou.notify_one();
+}
+
+void TGravacaoEventos::Concluir(TGeradosCollection* gerados) {
+    {
+        std::lock_guard t(F->Trava);
+        F->TodosEntregues = true;
+    }
+    F->Mudou.notify_one();
+    if (F->Escritor.joinable()) F->Escritor.join();
+
+    std::vector<const TEstado::TArquivo*> gravados;
+    gravados.reserve(F->Arquivos.size());
+    for (const TEstado::TArquivo& a : F->Arquivos) {
+        if (!a.Entregue) continue;
+        if (a.Erro) {
+            try {
+                std::rethrow_exception(a.Erro);
+            } catch (const std::exception& e) {
+                // Raises unless the log handler takes the error over: the file is left out.
+                F->Componente.GerarException("Erro ao salvar.", &e);
+            }
+            continue;
+        }
+        gravados.push_back(&a);
+    }
+    try {
+        F->Lote.Concluir();
+    } catch (const std::exception& e) {
+        F->Componente.GerarException("Erro ao salvar.", &e);
+        return;
+    }
     if (!gerados) return;
-    for (TGravado& g : gravados) {
+    for (const TEstado::TArquivo* a : gravados) {
         TGeradosCollectionItem& item = gerados->New();
-        item.TipoEvento = g.Tipo;
-        item.Caminho = std::move(g.Caminho);
-        item.TextoXML = g.Evento->TextoXML;
-        item.IdEvento = std::move(g.Id);
+        item.TipoEvento = a->Tipo;
+        item.Caminho = a->Caminho;
+        item.Evento = a->Evento;
+        item.IdEvento = a->Id;
     }
+}
+
+void TReinfEventos::SalvarArquivos(TGeradosCollection* gerados) {
+    TGravacaoEventos gravacao(*this);
+    std::size_t posicao = 0;
+    for (TReinfCollectionBase* l : FListas)
+        for (int i = 0; i < l->Count(); ++i)
+            gravacao.Entregar(posicao++, l->TipoEvento(), i, l->Evento(i));
+    gravacao.Concluir(gerados);
 }
 
 bool TReinfEventos::CarregarXML(const std::string& xml) {
@@ -432,11 +547,16 @@ void TEventos::Limpar() {
     FGerados.Clear();
 }
 
-void TEventos::Processar() {
+void TEventos::Processar(TGravacaoEventos* gravacao) {
     const int n = FReinfEventos.Count();
-    FReinfEventos.Processar(ConfiguracoesReinf(&FReinfEventos.Componente()).Geral()
-                                .TrabalhadoresDoLote(n),
-                            OnProgresso);
+    FReinfEventos.Processar(
+        ConfiguracoesReinf(&FReinfEventos.Componente()).Geral().TrabalhadoresDoLote(n), OnProgresso,
+        gravacao);
+}
+
+void TEventos::ConcluirGravacao(TGravacaoEventos& gravacao) {
+    FGerados.Clear();
+    gravacao.Concluir(&FGerados);
 }
 
 void TEventos::SalvarArquivos() {

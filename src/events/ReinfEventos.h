@@ -151,8 +151,10 @@ using TR9000CollectionItem = TR9000Collection::Item;
 struct TGeradosCollectionItem {
     TTipoEventoReinf TipoEvento{};
     std::string Caminho;   // without the ".xml" extension
-    std::string TextoXML;  // the document saved
     std::string IdEvento;  // the digits of the event Id
+    // The event saved, its document in TextoXML (not copied: a batch of thousands would
+    // be held twice); valid while the event is in its list (TEventos::Limpar clears both).
+    const TReinfEvento* Evento = nullptr;
 };
 
 class TGeradosCollection {
@@ -173,6 +175,37 @@ class TGeradosCollection {
 };
 
 inline constexpr std::size_t kQuantidadeListasReinf = 20;
+
+class TReinfEventos;
+
+// The files of a batch, written while the batch is still being signed: a thread of its
+// own takes each event as soon as it is done and writes its document into a nameless
+// file (TGravacaoEmLote), so that the file system's work overlaps the signing of the
+// next events. Concluir gives them their names after one flush. Dropped unconcluded (a
+// batch that failed) it leaves nothing: the old files stay as they were.
+class TGravacaoEventos {
+  public:
+    // The folder is PathSalvar, else the contributor's Reinf folder.
+    explicit TGravacaoEventos(TReinfEventos& eventos);
+    ~TGravacaoEventos();
+    TGravacaoEventos(const TGravacaoEventos&) = delete;
+    TGravacaoEventos& operator=(const TGravacaoEventos&) = delete;
+
+    // Any thread: the event at `posicao` (container order) is complete; its file is
+    // named after its Id, kind and `indice` within its list. The event must not change
+    // until Concluir.
+    void Entregar(std::size_t posicao, TTipoEventoReinf tipo, int indice,
+                  const TReinfEvento& evento);
+    // The caller's thread, once every event was delivered: a file that could not be
+    // written is offered to the log ("Erro ao salvar."; one the log does not take over
+    // ends the save there, nothing named), then the files get their names and each one
+    // is recorded in `gerados`, in container order.
+    void Concluir(TGeradosCollection* gerados);
+
+  private:
+    struct TEstado;
+    std::unique_ptr<TEstado> F;
+};
 
 class TReinfEventos {
   public:
@@ -227,7 +260,9 @@ class TReinfEventos {
     // error of the first failed event in container order raises, in the words one
     // thread would have used. With one thread the first error raises at once. A key
     // held by a token always signs from the calling thread alone.
-    void Processar(int trabalhadores = 1, const TProgressoEventos& progresso = {});
+    // With `gravacao`, each event is handed to it as soon as it is done.
+    void Processar(int trabalhadores = 1, const TProgressoEventos& progresso = {},
+                   TGravacaoEventos* gravacao = nullptr);
     // Writes every event's document to PathSalvar + Id digits + "-" + kind code + "-" +
     // index within its list + ".xml", and records each file written in `gerados`.
     void SalvarArquivos(TGeradosCollection* gerados = nullptr);
@@ -286,7 +321,10 @@ class TEventos {
     void ValidarEventos() { FReinfEventos.ValidarEventos(); }
     // Generate, sign and validate (TReinfEventos::Processar), with the worker threads
     // that Geral.Trabalhadores asks for a batch of this size (TrabalhadoresDoLote).
-    void Processar();
+    // With `gravacao` (saving on), each file is written while the next events are
+    // signed; ConcluirGravacao then names them and fills Gerados.
+    void Processar(TGravacaoEventos* gravacao = nullptr);
+    void ConcluirGravacao(TGravacaoEventos& gravacao);
     // Called after each event of Processar.
     TProgressoEventos OnProgresso;
     // Clears Gerados, then saves every event.

@@ -60,12 +60,12 @@ std::string NomeTemporario(const std::string& pasta) {
     return nome;
 }
 
-// Open descriptors a batch may hold: a quarter of the process's limit, so that the
+// Open descriptors a batch may hold: half of the process's limit, so that the
 // program's own files and sockets always have room.
 std::size_t LimiteAbertos() {
     rlimit limite{};
     if (getrlimit(RLIMIT_NOFILE, &limite) != 0 || limite.rlim_cur == RLIM_INFINITY) return 1024;
-    return std::clamp<std::size_t>(static_cast<std::size_t>(limite.rlim_cur) / 4, 1, 8192);
+    return std::clamp<std::size_t>(static_cast<std::size_t>(limite.rlim_cur) / 2, 1, 16384);
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ class TGravacaoEmLote {
     void Concluir();
     // Files added and not yet concluded.
     std::size_t Pendentes() const;
+    // Files the batch keeps open at most: reaching it, Adicionar concludes those pending.
+    std::size_t Limite() const { return FLimiteAbertos; }
 
   private:
     struct TPendente;

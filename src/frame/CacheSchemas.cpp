@@ -47,20 +47,50 @@ TCacheSchemas& TCacheSchemas::Global() {
     return cache;
 }
 
+namespace {
+
+std::string Normalizado(const std::string& arquivo) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path caminho = fs::absolute(fs::path(arquivo), ec).lexically_normal();
+    return ec ? arquivo : caminho.string();
+}
+
+}  // namespace
+
+bool TCacheSchemas::ExisteRecente(const std::string& arquivo) const {
+    const std::string caminho = Normalizado(arquivo);
+    std::lock_guard trava(FTrava);
+    auto it = FEntradas.find(caminho);
+    return it != FEntradas.end() && it->second.Existe &&
+           std::chrono::steady_clock::now() - it->second.Visto < FIntervalo;
+}
+
 std::shared_ptr<xmlSchema> TCacheSchemas::Obter(const std::string& arquivo, std::string& msgErro) {
     namespace fs = std::filesystem;
     IniciarLibXml2();
+    const std::string caminho = Normalizado(arquivo);
+    const auto agora = std::chrono::steady_clock::now();
+    {
+        std::lock_guard trava(FTrava);
+        auto it = FEntradas.find(caminho);
+        if (it != FEntradas.end() && agora - it->second.Visto < FIntervalo) {
+            msgErro = it->second.Erro;
+            return it->second.Schema;
+        }
+    }
+
     std::error_code ec;
-    fs::path caminho = fs::absolute(fs::path(arquivo), ec).lexically_normal();
-    if (ec) caminho = fs::path(arquivo);
     auto modificado = fs::last_write_time(caminho, ec);
+    const bool existe = !ec;
     std::uintmax_t tamanho = ec ? 0 : fs::file_size(caminho, ec);
     if (ec) tamanho = 0;
 
     std::lock_guard trava(FTrava);
-    auto it = FEntradas.find(caminho.string());
+    auto it = FEntradas.find(caminho);
     if (it != FEntradas.end() && it->second.Modificado == modificado &&
-        it->second.Tamanho == tamanho) {
+        it->second.Tamanho == tamanho && it->second.Existe == existe) {
+        it->second.Visto = agora;
         msgErro = it->second.Erro;
         return it->second.Schema;
     }
@@ -69,9 +99,11 @@ std::shared_ptr<xmlSchema> TCacheSchemas::Obter(const std::string& arquivo, std:
     TEntrada entrada;
     entrada.Modificado = modificado;
     entrada.Tamanho = tamanho;
+    entrada.Existe = existe;
+    entrada.Visto = agora;
     {
         TErroLibXml2 erro;
-        xmlSchemaParserCtxtPtr ctx = xmlSchemaNewParserCtxt(caminho.string().c_str());
+        xmlSchemaParserCtxtPtr ctx = xmlSchemaNewParserCtxt(caminho.c_str());
         if (!ctx) {
             entrada.Erro = "Error: não foi possivel criar um contexto de validação para o Schema" +
                            erro.Texto();
@@ -87,8 +119,13 @@ std::shared_ptr<xmlSchema> TCacheSchemas::Obter(const std::string& arquivo, std:
     }
     msgErro = entrada.Erro;
     auto schema = entrada.Schema;
-    FEntradas[caminho.string()] = std::move(entrada);
+    FEntradas[caminho] = std::move(entrada);
     return schema;
+}
+
+void TCacheSchemas::DefinirIntervaloVerificacao(std::chrono::milliseconds intervalo) {
+    std::lock_guard trava(FTrava);
+    FIntervalo = intervalo;
 }
 
 void TCacheSchemas::Limpar() {

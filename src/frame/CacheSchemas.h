@@ -4,6 +4,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -40,13 +41,19 @@ class TErroLibXml2 {
 };
 
 // Parsed schemas, one per file. A file whose modification time or size changed is
-// parsed again; a schema that is in use stays alive until its last user lets go.
+// parsed again; a schema that is in use stays alive until its last user lets go. The
+// file is looked at once a second at most: a batch validates thousands of documents a
+// second, and asking the file system each time cost more than the validation.
 class TCacheSchemas {
   public:
     static TCacheSchemas& Global();
 
     // The parsed schema of the file, or null with the error message in msgErro.
     std::shared_ptr<xmlSchema> Obter(const std::string& arquivo, std::string& msgErro);
+    // True when the file was found by a look taken less than a second ago.
+    bool ExisteRecente(const std::string& arquivo) const;
+    // How long a look at a file holds (one second unless changed).
+    void DefinirIntervaloVerificacao(std::chrono::milliseconds intervalo);
     void Limpar();
     // How many times a schema file was parsed (cache misses).
     std::uint64_t Leituras() const;
@@ -55,6 +62,8 @@ class TCacheSchemas {
     struct TEntrada {
         std::filesystem::file_time_type Modificado;
         std::uintmax_t Tamanho = 0;
+        bool Existe = false;
+        std::chrono::steady_clock::time_point Visto;  // when the file was last looked at
         std::shared_ptr<xmlSchema> Schema;
         std::string Erro;  // a file that failed stays failed until it changes
     };
@@ -62,6 +71,7 @@ class TCacheSchemas {
     mutable std::mutex FTrava;
     std::map<std::string, TEntrada> FEntradas;
     std::uint64_t FLeituras = 0;
+    std::chrono::milliseconds FIntervalo{1000};
 };
 
 }  // namespace nv

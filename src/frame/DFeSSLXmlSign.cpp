@@ -3,6 +3,7 @@
 // the chosen back end.
 #include <filesystem>
 
+#include "frame/CacheSchemas.h"
 #include "frame/DFeSSL.h"
 #include "frame/DFeXsLibXml2.h"
 
@@ -161,6 +162,7 @@ bool TDFeSSL::ValidarAssinatura(const std::string& conteudoXML, std::string& msg
 
 void TDFeSSL::ExigirSchema(const std::string& arqSchema) const {
     if (arqSchema.empty()) throw ENvDFeException("Arquivo de Schema não especificado");
+    if (TCacheSchemas::Global().ExisteRecente(arqSchema)) return;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(arqSchema, ec))
         throw ENvDFeException("Arquivo \r\n" + arqSchema + "\r\nNão encontrado");

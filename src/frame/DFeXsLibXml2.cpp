@@ -295,7 +295,16 @@ void RetirarQuebrasDoConteudo(xmlNodePtr n) {
 }
 
 void RetirarQuebrasDeLinha(std::string& s) {
-    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }),
+    // Usually only the serializer's final line feed: the text before the first break is
+    // left as it is.
+    const char* ini = s.data();
+    const char* lf = static_cast<const char*>(std::memchr(ini, '\n', s.size()));
+    const char* cr = static_cast<const char*>(std::memchr(ini, '\r', s.size()));
+    if (!lf && !cr) return;
+    const std::size_t primeira =
+        static_cast<std::size_t>(((lf && cr) ? std::min(lf, cr) : (lf ? lf : cr)) - ini);
+    s.erase(std::remove_if(s.begin() + static_cast<std::ptrdiff_t>(primeira), s.end(),
+                           [](char c) { return c == '\r' || c == '\n'; }),
             s.end());
 }
 
@@ -479,9 +488,8 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(
     const std::string& conteudoXML, const std::string& docElement, const std::string& infElement,
     const std::string& signatureNode, const std::string& selectionNamespaces,
     const std::string& idSignature, const std::string& atributoId) {
-    return AssinarDocumento(conteudoXML, docElement, infElement, signatureNode,
-                            selectionNamespaces, idSignature, atributoId, nullptr, nullptr,
-                            nullptr);
+    return AssinarDocumento(conteudoXML, docElement, infElement, signatureNode, selectionNamespaces,
+                            idSignature, atributoId, nullptr, nullptr, nullptr);
 }
 
 std::string TDFeSSLXmlSignLibXml2::AssinarEValidar(const std::string& conteudoXML,
@@ -490,8 +498,8 @@ std::string TDFeSSLXmlSignLibXml2::AssinarEValidar(const std::string& conteudoXM
                                                    const std::string& atributoId,
                                                    const std::string& arqSchema, bool& valido,
                                                    std::string& msgErro) {
-    return AssinarDocumento(conteudoXML, docElement, infElement, "", "", "", atributoId,
-                            &arqSchema, &valido, &msgErro);
+    return AssinarDocumento(conteudoXML, docElement, infElement, "", "", "", atributoId, &arqSchema,
+                            &valido, &msgErro);
 }
 
 std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
@@ -539,11 +547,21 @@ std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
     if (!destino) throw ENvDFeException("Nenhum elemento encontrado");
 
     const Algoritmos alg = AlgoritmosDe(FSSL.SSLDgst);
-    DocPtr modelo = LerXmlOuFalhar(ModeloAssinatura(id.empty() ? "" : "#" + id, idSignature, alg));
-    xmlNodePtr assinatura = xmlDocCopyNode(xmlDocGetRootElement(modelo.get()), doc.get(), 1);
+    // The template is parsed once per algorithm and signature Id; each document gets a
+    // copy with its own reference.
+    const std::string chaveModelo = alg.Assinatura + '\n' + idSignature;
+    if (!FModelo || chaveModelo != FChaveModelo) {
+        FModelo.reset(LerXmlOuFalhar(ModeloAssinatura("", idSignature, alg)).release(), xmlFreeDoc);
+        FChaveModelo = chaveModelo;
+    }
+    xmlNodePtr assinatura = xmlDocCopyNode(xmlDocGetRootElement(FModelo.get()), doc.get(), 1);
     if (!assinatura) throw ENvDFeException("Nenhum elemento encontrado");
     xmlAddChild(destino, assinatura);
-    modelo.reset();
+    if (!id.empty()) {
+        xmlNodePtr referencia =
+            Exigir(LocalizarElemento(assinatura, "Reference"), "Nenhum elemento encontrado");
+        xmlSetProp(referencia, X("URI"), X(("#" + id).c_str()));
+    }
 
     xmlNodePtr digestValue =
         Exigir(LocalizarElemento(assinatura, "DigestValue"), "Node DigestValue não encontrado");
@@ -558,8 +576,12 @@ std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
     entrada.clear();
     entrada.shrink_to_fit();
     xmlNodeSetContent(digestValue, X(CodificarBase64(digest).c_str()));
-    xmlNodeSetContent(certificado,
-                      X(SemBrancos(FSSL.DadosCertificado().CertificadoBase64).c_str()));
+    const std::string& certificadoBase64 = FSSL.DadosCertificado().CertificadoBase64;
+    if (certificadoBase64 != FCertificadoLido) {
+        FCertificadoLido = certificadoBase64;
+        FCertificadoSemBrancos = SemBrancos(certificadoBase64);
+    }
+    xmlNodeSetContent(certificado, X(FCertificadoSemBrancos.c_str()));
 
     const std::string assinado =
         FSSL.CalcHash(Canonizar(doc.get(), signedInfo), alg.Dgst, outBinary, true);

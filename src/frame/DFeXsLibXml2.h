@@ -1,9 +1,12 @@
 #pragma once
 // libxml2 back end of the XML signature: enveloped XMLDSig signature of one element,
 // its verification, and XSD validation with parsed schemas kept per file.
+#include <memory>
 #include <string>
 
 #include "frame/DFeSSL.h"
+
+struct _xmlDoc;
 
 namespace nv {
 
@@ -53,6 +56,14 @@ class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
     // the caller passed.
     virtual void VerificarValoresPadrao(std::string& signatureNode,
                                         std::string& selectionNamespaces);
+
+  private:
+    // Kept between documents of a batch: the parsed signature template and the
+    // certificate's text as it goes into X509Certificate.
+    std::shared_ptr<_xmlDoc> FModelo;
+    std::string FChaveModelo;
+    std::string FCertificadoLido;
+    std::string FCertificadoSemBrancos;
 };
 
 }  // namespace nv

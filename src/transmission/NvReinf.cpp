@@ -26,16 +26,22 @@ void TNvReinf::SetSituacao(TSituacaoReinf situacao) {
 }
 
 void TNvReinf::ProcessarEventos() {
+    // With saving on, each file is written while the next events are signed; a batch
+    // that fails leaves none of them.
+    std::unique_ptr<TGravacaoEventos> gravacao;
+    if (Configuracoes().Geral().Salvar)
+        gravacao = std::make_unique<TGravacaoEventos>(FEventos->ReinfEventos());
     try {
-        FEventos->Processar();
+        FEventos->Processar(gravacao.get());
     } catch (const std::exception& e) {
+        gravacao.reset();
         bool tratado = false;
         FazerLog(std::string("ERRO: ") + e.what(), tratado);
         if (tratado) return;
         throw;
     }
-    // Save errors have been offered to the log by the file writer itself.
-    if (Configuracoes().Geral().Salvar) FEventos->SalvarArquivos();
+    // Save errors are offered to the log by the writer itself.
+    if (gravacao) FEventos->ConcluirGravacao(*gravacao);
 }
 
 bool TNvReinf::TransmitirLote() {

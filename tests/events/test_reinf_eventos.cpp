@@ -192,7 +192,7 @@ TEST(ReinfEventos, ProcessarESalvarNaOrdemDoContainer) {
         ASSERT_EQ(e.Id.size(), 36u);
         EXPECT_EQ(g.IdEvento, e.Id.substr(2));
         EXPECT_EQ(g.Caminho, pasta.Caminho() + e.Id.substr(2) + esperados[i].sufixo);
-        EXPECT_EQ(g.TextoXML, e.TextoXML);
+        EXPECT_EQ(g.Evento, &e);
         // Generated in this order: the clock's seconds in the Ids grow.
         EXPECT_LT(idAnterior, e.Id);
         idAnterior = e.Id;
@@ -230,7 +230,7 @@ TEST(ReinfEventos, TiposPreenchidosNaOrdemDoContainer) {
         EXPECT_EQ(TipoEventoCodigo(g.TipoEvento), ordem[i]);
         EXPECT_EQ(g.Caminho, pasta.Caminho() + g.IdEvento + "-" + ordem[i] + "-0");
         TReinfEvento& e = re.Lista(g.TipoEvento)->Evento(0);
-        EXPECT_EQ(g.TextoXML, e.TextoXML);
+        EXPECT_EQ(g.Evento->TextoXML, e.TextoXML);
         EXPECT_TRUE(EventoAceito(e));
     }
 }

@@ -235,8 +235,8 @@ TEST(CarregarEventos, TresDocumentosAssinadosSalvosAposCadaUm) {
     ASSERT_EQ(a.eventos.Gerados().Count(), 3);
     for (int i = 0; i < 3; ++i) {
         const auto& g = a.eventos.Gerados()[i];
-        EXPECT_EQ(Ler(g.Caminho + ".xml"), g.TextoXML + "\r\n");
-        EXPECT_TRUE(XmlsecVerifica(g.TextoXML, TipoEventoElemento(g.TipoEvento)));
+        EXPECT_EQ(Ler(g.Caminho + ".xml"), g.Evento->TextoXML + "\r\n");
+        EXPECT_TRUE(XmlsecVerifica(g.Evento->TextoXML, TipoEventoElemento(g.TipoEvento)));
     }
 }
 

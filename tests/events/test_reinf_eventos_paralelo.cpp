@@ -4,6 +4,7 @@
 // batch leaves no file half-written.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,8 +137,12 @@ TSaidaLote Rodar(int trabalhadores, const std::string& pasta) {
         EXPECT_EQ(total, kPagamentos + 3);
         if (std::this_thread::get_id() != chamador) s.ProgressoNaMesmaThread = false;
     };
-    eventos.Processar();
-    eventos.SalvarArquivos();
+    // Saved as "Gerar XML" saves: each file written while the next events are signed.
+    {
+        TGravacaoEventos gravacao(eventos.ReinfEventos());
+        eventos.Processar(&gravacao);
+        eventos.ConcluirGravacao(gravacao);
+    }
     for (auto* l : eventos.ReinfEventos().Listas())
         for (int i = 0; i < l->Count(); ++i) {
             s.Ids.push_back(l->Evento(i).Id);
@@ -192,16 +197,22 @@ TEST(ReinfEventosParalelo, EventoRecusadoComAsMesmasPalavras) {
     std::string mensagens[2];
     for (int trabalhadores : {1, 2}) {
         SCOPED_TRACE(trabalhadores);
+        PastaTemp pasta;
         TComponenteReinfTeste comp;
         comp.Cfg().Geral().Trabalhadores = trabalhadores;
+        comp.Cfg().Arquivos().SetPathSalvar(pasta.Caminho());
         TEventos eventos(&comp);
         Preencher(eventos, 4);
         try {
-            eventos.Processar();
+            TGravacaoEventos gravacao(eventos.ReinfEventos());
+            eventos.Processar(&gravacao);
             ADD_FAILURE() << "o evento recusado passou";
         } catch (const ENvReinfException& e) {
             mensagens[trabalhadores - 1] = e.what();
         }
+        // The files of the events signed before and after it were being written: a
+        // batch that fails leaves none of them.
+        EXPECT_TRUE(pasta.Arquivos().empty());
         auto& lista = eventos.ReinfEventos().R4010();
         EXPECT_FALSE(lista.Evento(4).MensagemValidacao.empty());
         EXPECT_TRUE(lista.Evento(3).MensagemValidacao.empty());
@@ -216,11 +227,60 @@ TEST(ReinfEventosParalelo, EventoRecusadoComAsMesmasPalavras) {
         }
     }
     EXPECT_EQ(mensagens[0].rfind(
-                  "Falha na validação dos dados do evento: evt4010PagtoBeneficiarioPF-v2_01_02",
-                  0),
+                  "Falha na validação dos dados do evento: evt4010PagtoBeneficiarioPF-v2_01_02", 0),
               0u)
         << mensagens[0];
     EXPECT_EQ(mensagens[0], mensagens[1]);
+}
+
+// With fewer files allowed open than the batch has events, the writer stops writing
+// ahead at the budget (a fuller batch would have to name files before knowing that the
+// batch succeeds) and writes the rest once every event is done. Run in a child process
+// whose descriptor limit is lowered.
+TEST(ReinfEventosParalelo, LoteMaiorQueOLimiteDeArquivosAbertos) {
+    RelogioFixo relogio;
+    PastaTemp referencia;
+    const TSaidaLote esperado = Rodar(1, referencia.Caminho());
+    for (int recusado : {-1, 12}) {
+        SCOPED_TRACE(recusado);
+        PastaTemp pasta;
+        std::fflush(nullptr);
+        const pid_t filho = fork();
+        ASSERT_GE(filho, 0);
+        if (filho == 0) {
+            // Half of it, 12, for the batch: less than its 17 events.
+            rlimit limite{24, 24};
+            if (setrlimit(RLIMIT_NOFILE, &limite) != 0) _exit(4);
+            TComponenteReinfTeste comp;
+            comp.Cfg().Geral().Trabalhadores = 2;
+            comp.Cfg().Arquivos().SetPathSalvar(pasta.Caminho());
+            TEventos eventos(&comp);
+            Preencher(eventos, recusado);
+            try {
+                TGravacaoEventos gravacao(eventos.ReinfEventos());
+                eventos.Processar(&gravacao);
+                eventos.ConcluirGravacao(gravacao);
+            } catch (const ENvReinfException&) {
+                _exit(2);
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(eventos.Gerados().Count() == kPagamentos + 3 ? 0 : 5);
+        }
+        int estado = 0;
+        waitpid(filho, &estado, 0);
+        ASSERT_TRUE(WIFEXITED(estado));
+        if (recusado < 0) {
+            EXPECT_EQ(WEXITSTATUS(estado), 0);
+            ASSERT_EQ(pasta.Arquivos(), referencia.Arquivos());
+            for (const std::string& nome : pasta.Arquivos())
+                EXPECT_EQ(Ler(pasta.Caminho() + nome), Ler(referencia.Caminho() + nome)) << nome;
+        } else {
+            EXPECT_EQ(WEXITSTATUS(estado), 2);
+            EXPECT_TRUE(pasta.Arquivos().empty());
+        }
+    }
+    EXPECT_EQ(esperado.Arquivos.size(), static_cast<std::size_t>(kPagamentos + 3));
 }
 
 // A key in software is lent to each thread as a facade of its own, signing as the
@@ -263,7 +323,15 @@ TEST(ReinfEventosParalelo, ProcessoMortoNoMeioDoLoteNaoDeixaArquivoPelaMetade) {
                         eventos.ReinfEventos().R4010()[i].Evento().TextoXML =
                             base[static_cast<std::size_t>(i)] + "<!-- volta " +
                             std::to_string(volta) + " -->";
-                    eventos.SalvarArquivos();
+                    // Alternately the separate save and the one that writes while the
+                    // batch is signed.
+                    if (volta % 2 == 0) {
+                        eventos.SalvarArquivos();
+                    } else {
+                        TGravacaoEventos gravacao(eventos.ReinfEventos());
+                        eventos.Processar(&gravacao);
+                        eventos.ConcluirGravacao(gravacao);
+                    }
                 }
             } catch (...) {
             }

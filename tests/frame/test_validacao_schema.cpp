@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -202,17 +203,34 @@ TEST_F(ValidacaoSchema, SchemaLidoUmaVezPorArquivoERelidoQuandoMuda) {
     }
     EXPECT_EQ(cache.Leituras() - antes, 1u);
 
+    // A change is seen once the last look at the file is a second old.
+    Gravar(schema, Trocar(Ler(schema), "<xs:pattern value=\"1|2\"/>", "<xs:pattern value=\"3\"/>"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_FALSE(ssl.Validar(assinado, schema, msg));
+    EXPECT_TRUE(ssl.Validar(invalido, schema, msg)) << msg;
+    EXPECT_EQ(cache.Leituras() - antes, 2u);
+    Gravar(schema, Trocar(Ler(schema), "<xs:pattern value=\"3\"/>", "<xs:pattern value=\"1|2\"/>"));
+
+    // Every look counts from here on (a window left open through a schema update).
+    cache.DefinirIntervaloVerificacao(std::chrono::milliseconds(0));
+    struct TRestaurar {
+        TCacheSchemas& c;
+        ~TRestaurar() { c.DefinirIntervaloVerificacao(std::chrono::milliseconds(1000)); }
+    } restaurar{cache};
+    EXPECT_TRUE(ssl.Validar(assinado, schema, msg)) << msg;
+    EXPECT_EQ(cache.Leituras() - antes, 3u);
+
     // Changed content (and size): read again, and the new rule applies.
     Gravar(schema, Trocar(Ler(schema), "<xs:pattern value=\"1|2\"/>", "<xs:pattern value=\"3\"/>"));
     EXPECT_FALSE(ssl.Validar(assinado, schema, msg));
     EXPECT_TRUE(ssl.Validar(invalido, schema, msg)) << msg;
-    EXPECT_EQ(cache.Leituras() - antes, 2u);
+    EXPECT_EQ(cache.Leituras() - antes, 4u);
 
     // Same size, new modification time: read again.
     Gravar(schema, Trocar(Ler(schema), "<xs:pattern value=\"3\"/>", "<xs:pattern value=\"2\"/>"));
     fs::last_write_time(schema, fs::last_write_time(schema) + std::chrono::seconds(5));
     EXPECT_TRUE(ssl.Validar(assinado, schema, msg)) << msg;
-    EXPECT_EQ(cache.Leituras() - antes, 3u);
+    EXPECT_EQ(cache.Leituras() - antes, 5u);
 }
 
 TEST_F(ValidacaoSchema, ValidacoesEmParaleloComUmSoSchema) {
