@@ -13,7 +13,9 @@ namespace nv::bench {
 inline void Preencher(r4010::TevtRetPF& e, int i) {
     char cpf[16];
     std::snprintf(cpf, sizeof cpf, "%011d", 10000000 + i);
-    e.Sequencia = i % 99999 + 1;
+    // Sequence 1 is left to the contributor's R-1000 that bench_envio sends first: two
+    // events of the same second and sequence would have the same Id.
+    e.Sequencia = i % 99998 + 2;
     e.ideEvento.indRetif = TIndicadorRetificacao::irOriginal;
     e.ideEvento.perApur = "2026-11";
     e.ideEvento.procEmi = TProcessoEmissao::peAplicContribuinte;

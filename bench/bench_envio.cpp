@@ -86,8 +86,18 @@ int Consultar(TNvReinf& reinf) {
         if (!reinf.ConsultarProtocolo(lote.Protocolo()))
             throw std::runtime_error("consulta do lote " + lote.Protocolo() + " falhou");
         const TRetEnvioLote& r = reinf.WebServices().Consultar().RetEnvioLote();
-        for (std::size_t i = 0; i < r.eventos.Count(); ++i)
-            if (r.eventos[i].evtRet.ideStatus.cdRetorno == "0") ++aceitos;
+        for (std::size_t i = 0; i < r.eventos.Count(); ++i) {
+            const auto& status = r.eventos[i].evtRet.ideStatus;
+            if (status.cdRetorno == "0") {
+                ++aceitos;
+                continue;
+            }
+            // Why, so that a refusal in the figures can be told from a slow sandbox.
+            std::cerr << "evento " << r.eventos[i].Id << " recusado: " << status.descRetorno;
+            for (std::size_t o = 0; o < status.regOcorrs.Count(); ++o)
+                std::cerr << " | " << status.regOcorrs[o].dscResp;
+            std::cerr << "\n";
+        }
     }
     return aceitos;
 }
