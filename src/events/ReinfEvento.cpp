@@ -1,5 +1,6 @@
 #include "events/ReinfEvento.h"
 
+#include <atomic>
 #include <cctype>
 #include <random>
 
@@ -27,9 +28,16 @@ void RemoverTodos(std::string& texto, std::string_view alvo) {
         texto.erase(p, alvo.size());
 }
 
+// A random start, then consecutive numbers: events made in the same second by this
+// process never share an Id (independent draws did, for a batch of a few hundred: two
+// events with one Id and the second refused as a duplicate), and another process still
+// starts elsewhere.
 int SequenciaAleatoria() {
-    thread_local std::mt19937 gerador{std::random_device{}()};
-    return std::uniform_int_distribution<int>(0, 99998)(gerador);
+    static std::atomic<int> proxima{[] {
+        std::random_device semente;
+        return std::uniform_int_distribution<int>(0, 99998)(semente);
+    }()};
+    return proxima.fetch_add(1, std::memory_order_relaxed) % 99999;
 }
 
 std::string NomeSemPastaEExtensao(const std::string& caminho) {

@@ -2,6 +2,9 @@
 // ideContri per contributor type, signing, read-back and validation messages.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "events/ReinfEvento.h"
 #include "support_reinf.h"
 
@@ -110,6 +113,24 @@ TEST(ReinfEvento, IdDe36CaracteresSobreviveEOutroESubstituido) {
     int seq = std::stoi(f.Id.substr(31));
     EXPECT_GE(seq, 0);
     EXPECT_LE(seq, 99998);
+}
+
+// A data file of thousands of events made in the same second, each asking for a random
+// sequence: no two get one Id (drawn independently, some did, and the tax authority
+// refuses the second as a duplicate).
+TEST(ReinfEvento, SequenciasAleatoriasDoMesmoSegundoNaoSeRepetem) {
+    RelogioFixo relogio;
+    TComponenteReinfTeste comp;
+    std::set<std::string> ids;
+    for (int i = 0; i < 5000; ++i) {
+        TEventoBase e(&comp);
+        const std::string id = e.CriarId("11222333000181", 0, TTipoInscricao::tiCNPJ,
+                                         TReinfEvento::Relogio());
+        const int seq = std::stoi(id.substr(31));
+        ASSERT_GE(seq, 0);
+        ASSERT_LE(seq, 99998);
+        EXPECT_TRUE(ids.insert(id).second) << id;
+    }
 }
 
 TEST(ReinfEvento, NamespaceEVersaoPorLeiaute) {
