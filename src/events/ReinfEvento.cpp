@@ -33,11 +33,11 @@ void RemoverTodos(std::string& texto, std::string_view alvo) {
 // events with one Id and the second refused as a duplicate), and another process still
 // starts elsewhere.
 int SequenciaAleatoria() {
-    static std::atomic<int> proxima{[] {
+    static std::atomic<unsigned> proxima{[] {
         std::random_device semente;
-        return std::uniform_int_distribution<int>(0, 99998)(semente);
+        return std::uniform_int_distribution<unsigned>(0, 99998)(semente);
     }()};
-    return proxima.fetch_add(1, std::memory_order_relaxed) % 99999;
+    return static_cast<int>(proxima.fetch_add(1, std::memory_order_relaxed) % 99999);
 }
 
 std::string NomeSemPastaEExtensao(const std::string& caminho) {

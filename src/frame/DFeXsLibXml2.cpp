@@ -368,8 +368,8 @@ Algoritmos AlgoritmosDe(TSSLDgst dgst) {
     }
 }
 
-std::string ModeloAssinatura(const std::string& uri, const std::string& idSignature,
-                             const Algoritmos& alg) {
+// With an empty reference URI: each document sets its own on a copy.
+std::string ModeloAssinatura(const std::string& idSignature, const Algoritmos& alg) {
     std::string s;
     s.reserve(1024);
     s += "<Signature xmlns=\"";
@@ -380,9 +380,7 @@ std::string ModeloAssinatura(const std::string& uri, const std::string& idSignat
     s += kC14N;
     s += "\"></CanonicalizationMethod><SignatureMethod Algorithm=\"";
     s += alg.Assinatura;
-    s += "\"></SignatureMethod><Reference URI=\"";
-    s += uri;
-    s += "\"><Transforms><Transform Algorithm=\"";
+    s += "\"></SignatureMethod><Reference URI=\"\"><Transforms><Transform Algorithm=\"";
     s += kNsDSig;
     s += "enveloped-signature\"></Transform><Transform Algorithm=\"";
     s += kC14N;
@@ -551,7 +549,7 @@ std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
     // copy with its own reference.
     const std::string chaveModelo = alg.Assinatura + '\n' + idSignature;
     if (!FModelo || chaveModelo != FChaveModelo) {
-        FModelo.reset(LerXmlOuFalhar(ModeloAssinatura("", idSignature, alg)).release(), xmlFreeDoc);
+        FModelo.reset(LerXmlOuFalhar(ModeloAssinatura(idSignature, alg)).release(), xmlFreeDoc);
         FChaveModelo = chaveModelo;
     }
     xmlNodePtr assinatura = xmlDocCopyNode(xmlDocGetRootElement(FModelo.get()), doc.get(), 1);
