@@ -4,7 +4,8 @@
 // each run in a child process of its own so that each has its own peak memory. Prints:
 //   events_per_s=<events per second, one worker>
 //   events_per_s_all_cores=<events per second, one worker per core>
-//   rsa2048_sign_per_s=<raw RSA-2048 signatures per second, one core, same key>
+//   rsa2048_sign_per_s=<raw RSA-2048 signatures per second, one core, same key: the
+//                       higher of a measure before and one after the batches>
 //   ratio_to_rsa=, ratio_all_cores_to_rsa= and the targets they are held against
 //   peak_rss_mb=, peak_rss_mb_all_cores= and the limit
 //   validation_share=<part of the one-worker time spent in schema validation>
@@ -202,13 +203,18 @@ int main(int argc, char** argv) {
         base = modelo;
     }
 
-    // Same key, same run, measured before the events so both see the same machine.
-    double rsaCPU = 0;
-    const double rsa = AssinaturasRSAPorSegundo(pfx, senha, rsaCPU);
+    // Same key, same run, measured before and after the batches; the higher rate is the
+    // limit, so that a machine that slows down or speeds up in between (a shared virtual
+    // one does) never flatters the ratios.
+    double rsaCPU = 0, rsaCPUDepois = 0;
+    const double rsaAntes = AssinaturasRSAPorSegundo(pfx, senha, rsaCPU);
     const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
     const TResultado um = RodarEmProcesso(n, 1, pfx, senha, schemas, base + "/um/");
     const TResultado todos =
         RodarEmProcesso(n, static_cast<int>(nucleos), pfx, senha, schemas, base + "/todos/");
+    const double rsaDepois = AssinaturasRSAPorSegundo(pfx, senha, rsaCPUDepois);
+    const double rsa = std::max(rsaAntes, rsaDepois);
+    rsaCPU = std::max(rsaCPU, rsaCPUDepois);
     if (!pedida || !*pedida) {
         std::error_code ec;
         fs::remove_all(base, ec);
@@ -225,6 +231,8 @@ int main(int argc, char** argv) {
     std::printf("events_per_s=%.0f\n", porSegundo);
     std::printf("events_per_s_all_cores=%.0f\n", porSegundoTodos);
     std::printf("rsa2048_sign_per_s=%.0f\n", rsa);
+    std::printf("rsa2048_sign_per_s_before=%.0f\n", rsaAntes);
+    std::printf("rsa2048_sign_per_s_after=%.0f\n", rsaDepois);
     std::printf("ratio_to_rsa=%.2f\n", porSegundo / rsa);
     std::printf("target_ratio_to_rsa=0.80\n");
     std::printf("ratio_all_cores_to_rsa=%.2f\n", porSegundoTodos / rsa);

@@ -1,6 +1,7 @@
 #include "events/ReinfEventos.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -299,7 +300,7 @@ void TReinfEventos::Processar(int trabalhadores, const TProgressoEventos& progre
     std::atomic<int> proximo{0};
     std::mutex trava;
     std::condition_variable andou;
-    int feitos = 0;
+    std::atomic<int> feitos{0};
     auto trabalhar = [&](TDFeSSL* ssl) {
         for (;;) {
             const int i = proximo.fetch_add(1);
@@ -313,11 +314,12 @@ void TReinfEventos::Processar(int trabalhadores, const TProgressoEventos& progre
                 erros[static_cast<std::size_t>(i)] = std::current_exception();
             }
             item.Evento->UsarAssinador(nullptr);
-            {
+            // The reporting thread looks at the count on its own a few dozen times a
+            // second; waking it per event would take a core from the signers.
+            if (feitos.fetch_add(1) + 1 == total) {
                 std::lock_guard t(trava);
-                ++feitos;
+                andou.notify_one();
             }
-            andou.notify_one();
         }
     };
     std::vector<std::thread> threads;
@@ -342,7 +344,7 @@ void TReinfEventos::Processar(int trabalhadores, const TProgressoEventos& progre
         int agora;
         {
             std::unique_lock t(trava);
-            andou.wait(t, [&] { return feitos > avisados; });
+            andou.wait_for(t, std::chrono::milliseconds(30), [&] { return feitos == total; });
             agora = feitos;
         }
         while (avisados < agora) avisar(++avisados);

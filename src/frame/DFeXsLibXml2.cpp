@@ -265,7 +265,9 @@ bool TemQuebra(const xmlChar* s) {
 
 // The output is one line. Line feeds inside character data are dropped before the
 // digest, so that the signature covers exactly what is delivered.
-void RetirarQuebrasDoConteudo(xmlNodePtr n) {
+// True when something was removed.
+bool RetirarQuebrasDoConteudo(xmlNodePtr n) {
+    bool alterou = false;
     while (n) {
         xmlNodePtr proximo = n->next;
         switch (n->type) {
@@ -274,6 +276,7 @@ void RetirarQuebrasDoConteudo(xmlNodePtr n) {
             case XML_COMMENT_NODE:
             case XML_PI_NODE:
                 if (TemQuebra(n->content)) {
+                    alterou = true;
                     std::string s(C(n->content));
                     s.erase(std::remove(s.begin(), s.end(), '\n'), s.end());
                     if (s.empty() && n->type == XML_TEXT_NODE) {
@@ -285,13 +288,14 @@ void RetirarQuebrasDoConteudo(xmlNodePtr n) {
                 }
                 break;
             case XML_ELEMENT_NODE:
-                RetirarQuebrasDoConteudo(n->children);
+                alterou = RetirarQuebrasDoConteudo(n->children) || alterou;
                 break;
             default:
                 break;
         }
         n = proximo;
     }
+    return alterou;
 }
 
 void RetirarQuebrasDeLinha(std::string& s) {
@@ -368,28 +372,157 @@ Algoritmos AlgoritmosDe(TSSLDgst dgst) {
     }
 }
 
-// With an empty reference URI: each document sets its own on a copy.
-std::string ModeloAssinatura(const std::string& idSignature, const Algoritmos& alg) {
+// SignedInfo as this signer writes it. With `declararNamespace` it is also its
+// canonical form inside the Signature element: the inherited default namespace
+// declared on it, and nothing else to change, as long as the URI needs no escaping
+// (UriSemEscape).
+std::string TextoSignedInfo(const Algoritmos& alg, const std::string& uri,
+                            const std::string& digest, bool declararNamespace) {
     std::string s;
-    s.reserve(1024);
-    s += "<Signature xmlns=\"";
-    s += kNsDSig;
-    s += "\"";
-    s += idSignature;
-    s += "><SignedInfo><CanonicalizationMethod Algorithm=\"";
+    s.reserve(640);
+    s += "<SignedInfo";
+    if (declararNamespace) {
+        s += " xmlns=\"";
+        s += kNsDSig;
+        s += "\"";
+    }
+    s += "><CanonicalizationMethod Algorithm=\"";
     s += kC14N;
     s += "\"></CanonicalizationMethod><SignatureMethod Algorithm=\"";
     s += alg.Assinatura;
-    s += "\"></SignatureMethod><Reference URI=\"\"><Transforms><Transform Algorithm=\"";
+    s += "\"></SignatureMethod><Reference URI=\"";
+    s += uri;
+    s += "\"><Transforms><Transform Algorithm=\"";
     s += kNsDSig;
     s += "enveloped-signature\"></Transform><Transform Algorithm=\"";
     s += kC14N;
     s += "\"></Transform></Transforms><DigestMethod Algorithm=\"";
     s += alg.Digest;
-    s += "\"></DigestMethod><DigestValue></DigestValue></Reference></SignedInfo>"
-         "<SignatureValue></SignatureValue><KeyInfo><X509Data><X509Certificate>"
-         "</X509Certificate></X509Data></KeyInfo></Signature>";
+    s += "\"></DigestMethod><DigestValue>";
+    s += digest;
+    s += "</DigestValue></Reference></SignedInfo>";
     return s;
+}
+
+// The whole Signature element; with empty values, the template that each document
+// copies and fills in.
+std::string TextoAssinatura(const std::string& idSignature, const std::string& signedInfo,
+                            const std::string& valor, const std::string& certificado) {
+    std::string s;
+    s.reserve(signedInfo.size() + valor.size() + certificado.size() + 200);
+    s += "<Signature xmlns=\"";
+    s += kNsDSig;
+    s += "\"";
+    s += idSignature;
+    s += ">";
+    s += signedInfo;
+    s += "<SignatureValue>";
+    s += valor;
+    s += "</SignatureValue><KeyInfo><X509Data><X509Certificate>";
+    s += certificado;
+    s += "</X509Certificate></X509Data></KeyInfo></Signature>";
+    return s;
+}
+
+// With an empty reference URI: each document sets its own on a copy.
+std::string ModeloAssinatura(const std::string& idSignature, const Algoritmos& alg) {
+    return TextoAssinatura(idSignature, TextoSignedInfo(alg, "", "", false), "", "");
+}
+
+// Where the signature goes, is the default namespace all that its elements inherit?
+// Prefixed declarations and xml:* attributes of the ancestors would enter the canonical
+// SignedInfo too.
+bool SoNamespacePadraoHerdado(xmlNodePtr pai) {
+    for (xmlNodePtr a = pai; a && a->type == XML_ELEMENT_NODE; a = a->parent) {
+        for (xmlNsPtr ns = a->nsDef; ns; ns = ns->next)
+            if (ns->prefix) return false;
+        for (xmlAttrPtr p = a->properties; p; p = p->next)
+            if (p->ns && p->ns->prefix && xmlStrEqual(p->ns->prefix, X("xml"))) return false;
+    }
+    return true;
+}
+
+// A reference the serializer writes as it stands in an attribute value.
+bool UriSemEscape(const std::string& id) {
+    return std::all_of(id.begin(), id.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':';
+    });
+}
+
+// True when `texto` is already, byte for byte, what the serializer writes for the
+// tree it parses into (`declaraUTF8`: with the exact UTF-8 declaration in front): one
+// line; nothing but elements, attributes and text; start tags written `<a b="1">`
+// with namespace declarations first; no empty-element tags; only the references
+// &amp; &lt; &gt; (and &quot; in attribute values); no raw '>' in text or values;
+// the root closed at the very end with `</raiz>`. The signed document can then be
+// this text with the signature written in before the root's end tag.
+bool TextoNaFormaSerializada(const std::string& texto, bool declaraUTF8, const char* raiz) {
+    std::size_t i = 0;
+    const std::size_t n = texto.size();
+    if (declaraUTF8) {
+        const std::size_t tam = std::strlen(kDeclaracaoUTF8);
+        if (texto.compare(0, tam, kDeclaracaoUTF8) != 0) return false;
+        i = tam;
+    }
+    const std::string fim = std::string("</") + raiz + ">";
+    if (n < i + fim.size() || texto.compare(n - fim.size(), fim.size(), fim) != 0) return false;
+
+    auto ehNome = [](unsigned char c) {
+        return c > ' ' && c != '/' && c != '>' && c != '<' && c != '=' && c != '"' &&
+               c != '\'' && c != '&';
+    };
+    // A reference at `p` ("&..."): one the serializer writes back unchanged?
+    auto referenciaMantida = [&](std::size_t p, bool emAtributo) {
+        return texto.compare(p, 5, "&amp;") == 0 || texto.compare(p, 4, "&lt;") == 0 ||
+               texto.compare(p, 4, "&gt;") == 0 ||
+               (emAtributo && texto.compare(p, 6, "&quot;") == 0);
+    };
+
+    if (i >= n || texto[i] != '<') return false;
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(texto[i]);
+        if (c == '<') {
+            ++i;
+            const bool fechamento = i < n && texto[i] == '/';
+            if (fechamento) ++i;
+            const std::size_t inicioNome = i;
+            while (i < n && ehNome(static_cast<unsigned char>(texto[i]))) ++i;
+            if (i == inicioNome) return false;  // "<!", "<?", or worse
+            if (!fechamento) {
+                bool atributoComum = false;
+                while (i < n && texto[i] == ' ') {
+                    ++i;
+                    const std::size_t inicioAtributo = i;
+                    while (i < n && ehNome(static_cast<unsigned char>(texto[i]))) ++i;
+                    if (i == inicioAtributo || i + 1 >= n || texto[i] != '=' ||
+                        texto[i + 1] != '"')
+                        return false;
+                    const bool declaracao =
+                        texto.compare(inicioAtributo, 5, "xmlns") == 0 &&
+                        (i == inicioAtributo + 5 || texto[inicioAtributo + 5] == ':');
+                    if (declaracao && atributoComum) return false;
+                    atributoComum = atributoComum || !declaracao;
+                    i += 2;
+                    while (i < n && texto[i] != '"') {
+                        const char v = texto[i];
+                        if (v == '>' || v == '<' || v == '\t' || v == '\n' || v == '\r')
+                            return false;
+                        if (v == '&' && !referenciaMantida(i, true)) return false;
+                        ++i;
+                    }
+                    if (i >= n) return false;
+                    ++i;  // closing quote
+                }
+            }
+            if (i >= n || texto[i] != '>') return false;
+            ++i;
+            continue;
+        }
+        if (c == '>' || c == '\r' || c == '\n') return false;
+        if (c == '&' && !referenciaMantida(i, false)) return false;
+        ++i;
+    }
+    return true;
 }
 
 // Reference identifier: text between the two double quotes after the first
@@ -510,28 +643,28 @@ std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
     VerificarValoresPadrao(noAssinatura, nsAssinatura);
 
     const bool declaraUTF8 = XmlDeclaraUTF8(conteudoXML);
-    std::string xml;
-    if (declaraUTF8) {
-        xml = conteudoXML;
-    } else {
-        xml = kDeclaracaoUTF8;
-        xml += RetirarDeclaracao(conteudoXML);
+    std::string comDeclaracao;
+    if (!declaraUTF8) {
+        comDeclaracao = kDeclaracaoUTF8;
+        comDeclaracao += RetirarDeclaracao(conteudoXML);
     }
+    const std::string& xml = declaraUTF8 ? conteudoXML : comDeclaracao;
 
     const std::string id = IdentificadorReferencia(xml, docElement, atributoId);
 
     DocPtr doc = LerXmlOuFalhar(xml);
-    xml.clear();
-    xml.shrink_to_fit();
+    std::string().swap(comDeclaracao);
     xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
     if (!raiz) throw ENvDFeException("Erro: Falha ao localizar o nó Raiz");
 
     xmlNodePtr infNo = LocalizarElemento(raiz, infElement);
+    bool arvoreAlterada = false;
     if (xmlNodePtr antiga = LocalizarAssinatura(doc.get(), infNo)) {
         xmlUnlinkNode(antiga);
         xmlFreeNode(antiga);
+        arvoreAlterada = true;
     }
-    RetirarQuebrasDoConteudo(doc->children);
+    arvoreAlterada = RetirarQuebrasDoConteudo(doc->children) || arvoreAlterada;
 
     std::string entrada;
     if (!id.empty()) {
@@ -555,10 +688,11 @@ std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
     xmlNodePtr assinatura = xmlDocCopyNode(xmlDocGetRootElement(FModelo.get()), doc.get(), 1);
     if (!assinatura) throw ENvDFeException("Nenhum elemento encontrado");
     xmlAddChild(destino, assinatura);
+    const std::string uri = id.empty() ? std::string() : "#" + id;
     if (!id.empty()) {
         xmlNodePtr referencia =
             Exigir(LocalizarElemento(assinatura, "Reference"), "Nenhum elemento encontrado");
-        xmlSetProp(referencia, X("URI"), X(("#" + id).c_str()));
+        xmlSetProp(referencia, X("URI"), X(uri.c_str()));
     }
 
     xmlNodePtr digestValue =
@@ -570,10 +704,10 @@ std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
     xmlNodePtr certificado = Exigir(LocalizarElemento(assinatura, "X509Certificate"),
                                     "Node X509Certificate não encontrado");
 
-    const std::string digest = FSSL.CalcHash(entrada, alg.Dgst, outBinary, false);
-    entrada.clear();
-    entrada.shrink_to_fit();
-    xmlNodeSetContent(digestValue, X(CodificarBase64(digest).c_str()));
+    const std::string digest =
+        CodificarBase64(FSSL.CalcHash(entrada, alg.Dgst, outBinary, false));
+    std::string().swap(entrada);
+    xmlNodeSetContent(digestValue, X(digest.c_str()));
     const std::string& certificadoBase64 = FSSL.DadosCertificado().CertificadoBase64;
     if (certificadoBase64 != FCertificadoLido) {
         FCertificadoLido = certificadoBase64;
@@ -581,12 +715,36 @@ std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
     }
     xmlNodeSetContent(certificado, X(FCertificadoSemBrancos.c_str()));
 
-    const std::string assinado =
-        FSSL.CalcHash(Canonizar(doc.get(), signedInfo), alg.Dgst, outBinary, true);
-    xmlNodeSetContent(signatureValue, X(CodificarBase64(assinado).c_str()));
+    // Our own SignedInfo, with a reference that needs no escaping, is canonical as
+    // written: no pass of the canonicalizer over it.
+    const bool signedInfoProprio =
+        idSignature.empty() && UriSemEscape(id) && SoNamespacePadraoHerdado(destino);
+    const std::string canonicoSignedInfo = signedInfoProprio
+                                               ? TextoSignedInfo(alg, uri, digest, true)
+                                               : Canonizar(doc.get(), signedInfo);
+    const std::string valor =
+        CodificarBase64(FSSL.CalcHash(canonicoSignedInfo, alg.Dgst, outBinary, true));
+    xmlNodeSetContent(signatureValue, X(valor.c_str()));
 
     // The tree is the signed document: what the text would parse back into.
     if (schema) *valido = ValidarArvore(doc.get(), *schema, *msgErro);
+
+    // Text the serializer would write back unchanged (the generators' own) is kept,
+    // with the signature written in before the root's end tag: the same bytes as
+    // serializing the whole tree again, at a fraction of the cost.
+    if (signedInfoProprio && !arvoreAlterada && destino == raiz &&
+        TextoNaFormaSerializada(conteudoXML, declaraUTF8, C(raiz->name))) {
+        const std::size_t fimRaiz = conteudoXML.size() - std::strlen(C(raiz->name)) - 3;
+        const std::string textoAssinatura =
+            TextoAssinatura("", TextoSignedInfo(alg, uri, digest, false), valor,
+                            FCertificadoSemBrancos);
+        std::string resultado;
+        resultado.reserve(conteudoXML.size() + textoAssinatura.size());
+        resultado.append(conteudoXML, 0, fimRaiz);
+        resultado += textoAssinatura;
+        resultado.append(conteudoXML, fimRaiz, std::string::npos);
+        return resultado;
+    }
 
     std::string resultado = Serializar(doc.get(), declaraUTF8);
     RetirarQuebrasDeLinha(resultado);

@@ -1,11 +1,14 @@
 // Enveloped XML signature of Reinf events: the exact form of the Signature element,
 // digests, declarations and line breaks, re-signing, the reference search, the
 // messages, and verification both ways with xmlsec1 as outside judge.
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
 #include <openssl/evp.h>
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +97,26 @@ std::string CertificadoPem(const std::string& arquivo) {
     auto fim = pem.find("-----END CERTIFICATE-----");
     for (char c : pem.substr(ini, fim - ini))
         if (c != '\n' && c != '\r') r += c;
+    return r;
+}
+
+// What the tree would be written as: the document parsed and serialized again the way
+// the signer serializes (UTF-8, empty elements with end tags, one line).
+std::string Reserializado(const std::string& xml) {
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET);
+    if (!doc) return "(não interpretável)";
+    xmlBufferPtr buffer = xmlBufferCreate();
+    int opcoes = XML_SAVE_NO_EMPTY | XML_SAVE_AS_XML;
+    if (xml.rfind("<?xml", 0) != 0) opcoes |= XML_SAVE_NO_DECL;
+    xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buffer, "UTF-8", opcoes);
+    xmlSaveDoc(ctx, doc);
+    xmlSaveClose(ctx);
+    std::string r(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                  static_cast<size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    xmlFreeDoc(doc);
+    r.erase(std::remove(r.begin(), r.end(), '\n'), r.end());
     return r;
 }
 
@@ -241,6 +264,52 @@ TEST_F(Assinatura, ElementosVaziosSempreComTagDeFechamento) {
         << assinado;
     std::string msg;
     EXPECT_TRUE(ssl.ValidarAssinatura(assinado, msg, "evt")) << msg;
+}
+
+// The generators' text is kept as it is, with the signature written in before the end
+// of the root, instead of serializing the tree again; any other text goes through the
+// serializer. Either way the result is exactly what the serializer writes for the
+// signed tree, and its signature verifies.
+TEST_F(Assinatura, ResultadoEhSempreOQueOSerializadorEscreve) {
+    const std::string corpo = r1000.substr(r1000.find("?>") + 2);
+    struct Caso {
+        const char* nome;
+        std::string xml;
+    };
+    const Caso casos[] = {
+        {"como os geradores escrevem", r1000},
+        {"sem declaração", corpo},
+        {"declaração em minúsculas", "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + corpo},
+        {"espaço depois da declaração", "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + corpo},
+        {"elemento vazio", Trocar(r1000, "<cpfCtt>12345678909</cpfCtt>", "<cpfCtt/>")},
+        {"aspas simples", Trocar(r1000, "<Reinf xmlns=\"" + kNs + "\"", "<Reinf xmlns='" + kNs + "'")},
+        {"dois espaços na marca", Trocar(r1000, "<evtInfoContri id", "<evtInfoContri  id")},
+        {"espaço antes do fim da marca", Trocar(r1000, "<ideEvento>", "<ideEvento >")},
+        {"'>' no texto", Trocar(r1000, "NvReinf 1.0", "NvReinf > 1.0")},
+        {"&quot; no texto", Trocar(r1000, "NvReinf 1.0", "NvReinf &quot;1.0&quot;")},
+        {"referência numérica", Trocar(r1000, "Contábil", "Cont&#225;bil")},
+        {"tabulação no texto", Trocar(r1000, "NvReinf 1.0", "NvReinf\t1.0")},
+        {"namespace depois de atributo",
+         Trocar(r1000, "<evtInfoContri id=\"" + kId + "\"",
+                "<evtInfoContri id=\"" + kId + "\" xmlns:x=\"urn:x\"")},
+        {"prefixo declarado na raiz",
+         Trocar(r1000, "<Reinf xmlns", "<Reinf xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns")},
+        {"comentário", Trocar(r1000, "<ideEvento>", "<ideEvento><!-- c -->")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (&c != &casos[0]) {
+            ASSERT_NE(c.xml, r1000) << "o caso não alterou o documento";
+        }
+        const std::string assinado = AssinarR1000(c.xml);
+        // The declaration is kept as given (its own test); the rest is compared.
+        const auto semDeclaracao = [](const std::string& x) { return x.substr(x.find("<Reinf")); };
+        EXPECT_EQ(semDeclaracao(assinado), semDeclaracao(Reserializado(assinado)));
+        EXPECT_EQ(Contar(assinado, "<Signature xmlns"), 1u);
+        EXPECT_TRUE(XmlsecVerifica(assinado));
+        std::string msg;
+        EXPECT_TRUE(Verificar(assinado, msg)) << msg;
+    }
 }
 
 // ---------------------------------------------------------------------------------
