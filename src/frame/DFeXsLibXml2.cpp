@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "frame/Base64.h"
@@ -456,7 +457,14 @@ bool UriSemEscape(const std::string& id) {
 // &amp; &lt; &gt; (and &quot; in attribute values); no raw '>' in text or values;
 // the root closed at the very end with `</raiz>`. The signed document can then be
 // this text with the signature written in before the root's end tag.
-bool TextoNaFormaSerializada(const std::string& texto, bool declaraUTF8, const char* raiz) {
+// `abaixoDaRaizCanonico` tells, besides, whether every start tag below the root is
+// also as inclusive C14N writes it: no namespace declarations, no prefixed names,
+// attributes in ascending order of name, no &gt; in values (C14N writes '>' there).
+bool TextoNaFormaSerializada(const std::string& texto, bool declaraUTF8, const char* raiz,
+                             bool& abaixoDaRaizCanonico) {
+    abaixoDaRaizCanonico = false;
+    bool canonico = true;
+    bool raizLida = false;
     std::size_t i = 0;
     const std::size_t n = texto.size();
     if (declaraUTF8) {
@@ -489,7 +497,12 @@ bool TextoNaFormaSerializada(const std::string& texto, bool declaraUTF8, const c
             while (i < n && ehNome(static_cast<unsigned char>(texto[i]))) ++i;
             if (i == inicioNome) return false;  // "<!", "<?", or worse
             if (!fechamento) {
+                const bool abaixoDaRaiz = raizLida;
+                raizLida = true;
+                if (abaixoDaRaiz && std::memchr(texto.data() + inicioNome, ':', i - inicioNome))
+                    canonico = false;
                 bool atributoComum = false;
+                std::string_view anterior;
                 while (i < n && texto[i] == ' ') {
                     ++i;
                     const std::size_t inicioAtributo = i;
@@ -497,17 +510,23 @@ bool TextoNaFormaSerializada(const std::string& texto, bool declaraUTF8, const c
                     if (i == inicioAtributo || i + 1 >= n || texto[i] != '=' ||
                         texto[i + 1] != '"')
                         return false;
-                    const bool declaracao =
-                        texto.compare(inicioAtributo, 5, "xmlns") == 0 &&
-                        (i == inicioAtributo + 5 || texto[inicioAtributo + 5] == ':');
+                    const std::string_view nome(texto.data() + inicioAtributo, i - inicioAtributo);
+                    const bool declaracao = nome.compare(0, 5, "xmlns") == 0 &&
+                                            (nome.size() == 5 || nome[5] == ':');
                     if (declaracao && atributoComum) return false;
                     atributoComum = atributoComum || !declaracao;
+                    if (abaixoDaRaiz && (declaracao || nome.find(':') != std::string_view::npos ||
+                                         nome <= anterior))
+                        canonico = false;
+                    anterior = nome;
                     i += 2;
                     while (i < n && texto[i] != '"') {
                         const char v = texto[i];
                         if (v == '>' || v == '<' || v == '\t' || v == '\n' || v == '\r')
                             return false;
                         if (v == '&' && !referenciaMantida(i, true)) return false;
+                        if (abaixoDaRaiz && v == '&' && texto.compare(i, 4, "&gt;") == 0)
+                            canonico = false;
                         ++i;
                     }
                     if (i >= n) return false;
@@ -522,6 +541,39 @@ bool TextoNaFormaSerializada(const std::string& texto, bool declaraUTF8, const c
         if (c == '&' && !referenciaMantida(i, false)) return false;
         ++i;
     }
+    abaixoDaRaizCanonico = canonico;
+    return true;
+}
+
+// The canonical form of `elemento`, the root's only child, taken from the text when the
+// text already is that form below the root (TextoNaFormaSerializada) and the root is
+// exactly `<raiz xmlns="...">`: the element's text with the inherited default
+// namespace declared on it. False, with `canonico` untouched, in any other case.
+bool CanonicoDoTexto(const std::string& texto, bool declaraUTF8, xmlNodePtr raiz,
+                     xmlNodePtr elemento, std::string& canonico) {
+    if (!elemento || elemento->parent != raiz || raiz->children != elemento || elemento->next ||
+        elemento->nsDef || raiz->properties || !raiz->nsDef || raiz->nsDef->next ||
+        raiz->nsDef->prefix || !raiz->nsDef->href || !*raiz->nsDef->href || elemento->ns != raiz->nsDef)
+        return false;
+    const std::string nomeRaiz = C(raiz->name);
+    const std::string href = C(raiz->nsDef->href);
+    const std::string inicioRaiz = "<" + nomeRaiz + " xmlns=\"" + href + "\">";
+    const std::size_t inicio = declaraUTF8 ? std::strlen(kDeclaracaoUTF8) : 0;
+    const std::size_t fim = texto.size() - nomeRaiz.size() - 3;  // before "</raiz>"
+    if (texto.compare(inicio, inicioRaiz.size(), inicioRaiz) != 0) return false;
+    const std::string nome = C(elemento->name);
+    const std::size_t elementoInicio = inicio + inicioRaiz.size();
+    if (fim < elementoInicio + nome.size() + 1 || texto[elementoInicio] != '<' ||
+        texto.compare(elementoInicio + 1, nome.size(), nome) != 0)
+        return false;
+    const std::size_t depoisDoNome = elementoInicio + 1 + nome.size();
+    canonico.clear();
+    canonico.reserve(fim - elementoInicio + href.size() + 10);
+    canonico.append(texto, elementoInicio, depoisDoNome - elementoInicio);
+    canonico += " xmlns=\"";
+    canonico += href;
+    canonico += '"';
+    canonico.append(texto, depoisDoNome, fim - depoisDoNome);
     return true;
 }
 
@@ -665,11 +717,20 @@ std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
         arvoreAlterada = true;
     }
     arvoreAlterada = RetirarQuebrasDoConteudo(doc->children) || arvoreAlterada;
+    // Text that parsed into the tree as it stands and that the serializer would write
+    // back unchanged (the generators' own): its signed element is usually canonical
+    // already, and the signed document is this text with the signature added.
+    bool abaixoDaRaizCanonico = false;
+    const bool textoPronto =
+        !arvoreAlterada &&
+        TextoNaFormaSerializada(conteudoXML, declaraUTF8, C(raiz->name), abaixoDaRaizCanonico);
 
     std::string entrada;
     if (!id.empty()) {
         if (!infNo) throw ENvDFeException("Erro: Falha ao localizar o nó de Assinatura");
-        entrada = Canonizar(doc.get(), infNo);
+        if (!textoPronto || !abaixoDaRaizCanonico ||
+            !CanonicoDoTexto(conteudoXML, declaraUTF8, raiz, infNo, entrada))
+            entrada = Canonizar(doc.get(), infNo);
     } else {
         entrada = Canonizar(doc.get(), nullptr);
     }
@@ -729,11 +790,10 @@ std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
     // The tree is the signed document: what the text would parse back into.
     if (schema) *valido = ValidarArvore(doc.get(), *schema, *msgErro);
 
-    // Text the serializer would write back unchanged (the generators' own) is kept,
-    // with the signature written in before the root's end tag: the same bytes as
-    // serializing the whole tree again, at a fraction of the cost.
-    if (signedInfoProprio && !arvoreAlterada && destino == raiz &&
-        TextoNaFormaSerializada(conteudoXML, declaraUTF8, C(raiz->name))) {
+    // Text the serializer would write back unchanged is kept, with the signature
+    // written in before the root's end tag: the same bytes as serializing the whole
+    // tree again, at a fraction of the cost.
+    if (signedInfoProprio && textoPronto && destino == raiz) {
         const std::size_t fimRaiz = conteudoXML.size() - std::strlen(C(raiz->name)) - 3;
         const std::string textoAssinatura =
             TextoAssinatura("", TextoSignedInfo(alg, uri, digest, false), valor,

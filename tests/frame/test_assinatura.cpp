@@ -295,6 +295,17 @@ TEST_F(Assinatura, ResultadoEhSempreOQueOSerializadorEscreve) {
         {"prefixo declarado na raiz",
          Trocar(r1000, "<Reinf xmlns", "<Reinf xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns")},
         {"comentário", Trocar(r1000, "<ideEvento>", "<ideEvento><!-- c -->")},
+        // Forms the serializer keeps but the canonical form of the event writes otherwise.
+        {"atributos fora de ordem", Trocar(r1000, "<ideEvento>", "<ideEvento b=\"2\" a=\"1\">")},
+        {"atributos em ordem", Trocar(r1000, "<ideEvento>", "<ideEvento a=\"1\" b=\"&quot;2&lt;\">")},
+        {"&gt; em atributo", Trocar(r1000, "<ideEvento>", "<ideEvento a=\"x&gt;y\">")},
+        {"&gt; no texto", Trocar(r1000, "NvReinf 1.0", "NvReinf &gt; 1.0")},
+        {"namespace declarado no evento",
+         Trocar(r1000, "<ideEvento>", "<ideEvento xmlns:x=\"urn:x\" x:a=\"1\">")},
+        {"namespace padrão repetido no evento",
+         Trocar(r1000, "<evtInfoContri id", "<evtInfoContri xmlns=\"" + kNs + "\" id")},
+        {"xml:lang no evento", Trocar(r1000, "<ideEvento>", "<ideEvento xml:lang=\"pt\">")},
+        {"texto entre a raiz e o evento", Trocar(r1000, "\"><evtInfoContri", "\"> <evtInfoContri")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
