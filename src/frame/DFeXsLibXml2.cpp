@@ -476,8 +476,8 @@ bool TextoNaFormaSerializada(const std::string& texto, bool declaraUTF8, const c
     if (n < i + fim.size() || texto.compare(n - fim.size(), fim.size(), fim) != 0) return false;
 
     auto ehNome = [](unsigned char c) {
-        return c > ' ' && c != '/' && c != '>' && c != '<' && c != '=' && c != '"' &&
-               c != '\'' && c != '&';
+        return c > ' ' && c != '/' && c != '>' && c != '<' && c != '=' && c != '"' && c != '\'' &&
+               c != '&';
     };
     // A reference at `p` ("&..."): one the serializer writes back unchanged?
     auto referenciaMantida = [&](std::size_t p, bool emAtributo) {
@@ -507,12 +507,11 @@ bool TextoNaFormaSerializada(const std::string& texto, bool declaraUTF8, const c
                     ++i;
                     const std::size_t inicioAtributo = i;
                     while (i < n && ehNome(static_cast<unsigned char>(texto[i]))) ++i;
-                    if (i == inicioAtributo || i + 1 >= n || texto[i] != '=' ||
-                        texto[i + 1] != '"')
+                    if (i == inicioAtributo || i + 1 >= n || texto[i] != '=' || texto[i + 1] != '"')
                         return false;
                     const std::string_view nome(texto.data() + inicioAtributo, i - inicioAtributo);
-                    const bool declaracao = nome.compare(0, 5, "xmlns") == 0 &&
-                                            (nome.size() == 5 || nome[5] == ':');
+                    const bool declaracao =
+                        nome.compare(0, 5, "xmlns") == 0 && (nome.size() == 5 || nome[5] == ':');
                     if (declaracao && atributoComum) return false;
                     atributoComum = atributoComum || !declaracao;
                     if (abaixoDaRaiz && (declaracao || nome.find(':') != std::string_view::npos ||
@@ -553,7 +552,8 @@ bool CanonicoDoTexto(const std::string& texto, bool declaraUTF8, xmlNodePtr raiz
                      xmlNodePtr elemento, std::string& canonico) {
     if (!elemento || elemento->parent != raiz || raiz->children != elemento || elemento->next ||
         elemento->nsDef || raiz->properties || !raiz->nsDef || raiz->nsDef->next ||
-        raiz->nsDef->prefix || !raiz->nsDef->href || !*raiz->nsDef->href || elemento->ns != raiz->nsDef)
+        raiz->nsDef->prefix || !raiz->nsDef->href || !*raiz->nsDef->href ||
+        elemento->ns != raiz->nsDef)
         return false;
     const std::string nomeRaiz = C(raiz->name);
     const std::string href = C(raiz->nsDef->href);
@@ -765,8 +765,7 @@ std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
     xmlNodePtr certificado = Exigir(LocalizarElemento(assinatura, "X509Certificate"),
                                     "Node X509Certificate não encontrado");
 
-    const std::string digest =
-        CodificarBase64(FSSL.CalcHash(entrada, alg.Dgst, outBinary, false));
+    const std::string digest = CodificarBase64(FSSL.CalcHash(entrada, alg.Dgst, outBinary, false));
     std::string().swap(entrada);
     xmlNodeSetContent(digestValue, X(digest.c_str()));
     const std::string& certificadoBase64 = FSSL.DadosCertificado().CertificadoBase64;
@@ -795,9 +794,8 @@ std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
     // tree again, at a fraction of the cost.
     if (signedInfoProprio && textoPronto && destino == raiz) {
         const std::size_t fimRaiz = conteudoXML.size() - std::strlen(C(raiz->name)) - 3;
-        const std::string textoAssinatura =
-            TextoAssinatura("", TextoSignedInfo(alg, uri, digest, false), valor,
-                            FCertificadoSemBrancos);
+        const std::string textoAssinatura = TextoAssinatura(
+            "", TextoSignedInfo(alg, uri, digest, false), valor, FCertificadoSemBrancos);
         std::string resultado;
         resultado.reserve(conteudoXML.size() + textoAssinatura.size());
         resultado.append(conteudoXML, 0, fimRaiz);

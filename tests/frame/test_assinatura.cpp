@@ -103,8 +103,8 @@ std::string CertificadoPem(const std::string& arquivo) {
 // What the tree would be written as: the document parsed and serialized again the way
 // the signer serializes (UTF-8, empty elements with end tags, one line).
 std::string Reserializado(const std::string& xml) {
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET);
+    xmlDocPtr doc =
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
     if (!doc) return "(não interpretável)";
     xmlBufferPtr buffer = xmlBufferCreate();
     int opcoes = XML_SAVE_NO_EMPTY | XML_SAVE_AS_XML;
@@ -282,7 +282,8 @@ TEST_F(Assinatura, ResultadoEhSempreOQueOSerializadorEscreve) {
         {"declaração em minúsculas", "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + corpo},
         {"espaço depois da declaração", "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + corpo},
         {"elemento vazio", Trocar(r1000, "<cpfCtt>12345678909</cpfCtt>", "<cpfCtt/>")},
-        {"aspas simples", Trocar(r1000, "<Reinf xmlns=\"" + kNs + "\"", "<Reinf xmlns='" + kNs + "'")},
+        {"aspas simples",
+         Trocar(r1000, "<Reinf xmlns=\"" + kNs + "\"", "<Reinf xmlns='" + kNs + "'")},
         {"dois espaços na marca", Trocar(r1000, "<evtInfoContri id", "<evtInfoContri  id")},
         {"espaço antes do fim da marca", Trocar(r1000, "<ideEvento>", "<ideEvento >")},
         {"'>' no texto", Trocar(r1000, "NvReinf 1.0", "NvReinf > 1.0")},
@@ -293,11 +294,13 @@ TEST_F(Assinatura, ResultadoEhSempreOQueOSerializadorEscreve) {
          Trocar(r1000, "<evtInfoContri id=\"" + kId + "\"",
                 "<evtInfoContri id=\"" + kId + "\" xmlns:x=\"urn:x\"")},
         {"prefixo declarado na raiz",
-         Trocar(r1000, "<Reinf xmlns", "<Reinf xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns")},
+         Trocar(r1000, "<Reinf xmlns",
+                "<Reinf xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns")},
         {"comentário", Trocar(r1000, "<ideEvento>", "<ideEvento><!-- c -->")},
         // Forms the serializer keeps but the canonical form of the event writes otherwise.
         {"atributos fora de ordem", Trocar(r1000, "<ideEvento>", "<ideEvento b=\"2\" a=\"1\">")},
-        {"atributos em ordem", Trocar(r1000, "<ideEvento>", "<ideEvento a=\"1\" b=\"&quot;2&lt;\">")},
+        {"atributos em ordem",
+         Trocar(r1000, "<ideEvento>", "<ideEvento a=\"1\" b=\"&quot;2&lt;\">")},
         {"&gt; em atributo", Trocar(r1000, "<ideEvento>", "<ideEvento a=\"x&gt;y\">")},
         {"&gt; no texto", Trocar(r1000, "NvReinf 1.0", "NvReinf &gt; 1.0")},
         {"namespace declarado no evento",
