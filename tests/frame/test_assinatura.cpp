@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -324,6 +325,51 @@ TEST_F(Assinatura, ResultadoEhSempreOQueOSerializadorEscreve) {
         std::string msg;
         EXPECT_TRUE(Verificar(assinado, msg)) << msg;
     }
+}
+
+// The same over a few hundred documents with small random changes: text and references
+// put between tags, attributes (in and out of order, with prefixes and namespaces) put
+// into start tags. Whatever signs must be what the serializer writes and must verify
+// with libxml2's own canonical form (our verifier), whichever shortcut signing took.
+TEST_F(Assinatura, DocumentosAlteradosAoAcasoAssinamComoOSerializadorEOCanonizador) {
+    const std::vector<std::string> conteudos = {
+        "&gt;", "&amp;", "&lt;", "&quot;", "'", "\"", "\t", " ", "&#233;", "é", "x",
+        "<x></x>", "<x/>", "<x a=\"1\"></x>", "<!-- c -->", "<?pi x?>", "<![CDATA[a>b]]>"};
+    const std::vector<std::string> atributos = {
+        " a=\"1\"", " z=\"&gt;\"", " b='2'", " c=\"&quot;&amp;'\"", " xmlns:p=\"urn:p\"",
+        " p:d=\"3\" xmlns:p=\"urn:p\"", " xml:lang=\"pt\"", "  e=\"4\"", " f=\"\t\""};
+    std::mt19937 acaso(20261218);
+    int assinados = 0;
+    for (int volta = 0; volta < 300; ++volta) {
+        std::string xml = r1000;
+        const int mudancas = 1 + static_cast<int>(acaso() % 3);
+        for (int m = 0; m < mudancas; ++m) {
+            // Positions after the root's start tag: a '>' closes a tag there.
+            std::vector<std::size_t> fins;
+            const std::size_t inicio = xml.find('>', xml.find("<Reinf")) + 1;
+            for (std::size_t p = xml.find('>', inicio); p != std::string::npos;
+                 p = xml.find('>', p + 1))
+                fins.push_back(p);
+            const std::size_t p = fins[acaso() % fins.size()];
+            const std::size_t abre = xml.rfind('<', p);
+            if (acaso() % 2 == 0 && xml[abre + 1] != '/' && xml[p - 1] != '/')
+                xml.insert(p, atributos[acaso() % atributos.size()]);
+            else if (p + 1 < xml.size())
+                xml.insert(p + 1, conteudos[acaso() % conteudos.size()]);
+        }
+        std::string assinado;
+        try {
+            assinado = AssinarR1000(xml);
+        } catch (const std::exception&) {
+            continue;  // not well-formed (a repeated attribute, say)
+        }
+        ++assinados;
+        SCOPED_TRACE(xml);
+        ASSERT_EQ(assinado, Reserializado(assinado));
+        std::string msg;
+        ASSERT_TRUE(Verificar(assinado, msg)) << msg;
+    }
+    EXPECT_GT(assinados, 150);
 }
 
 // ---------------------------------------------------------------------------------
