@@ -190,9 +190,11 @@ int main(int argc, char** argv) {
     const int n = std::atoi(argv[1]);
     const std::string pfx = argc > 3 ? argv[2] : std::string(NV_PKI_DIR) + "/ecnpj.pfx";
     const std::string senha = argc > 3 ? argv[3] : "1234";
-    const std::string schemas = argc > 4 ? argv[4] : NV_SCHEMAS_DIR;
-
     namespace fs = std::filesystem;
+    // Absolute, as `reinf --schemas` and the settings give it: the schema cache looks a
+    // relative name up against the working folder on every event.
+    const std::string schemas = argc > 4 ? fs::absolute(argv[4]).string() : NV_SCHEMAS_DIR;
+
     const char* pedida = std::getenv("NV_BENCH_PASTA");
     std::string base;
     if (pedida && *pedida) {
