@@ -381,6 +381,9 @@ struct TGravacaoEventos::TEstado {
     bool TodosEntregues = false;
     std::atomic<bool> Parar{false};
     std::thread Escritor;
+    // Files written since the last early flush (the writer's own).
+    static constexpr std::size_t kDescarregarACada = 1000;
+    std::size_t EscritosSemDescarga = 0;
 
     explicit TEstado(TNvDFe& componente) : Componente(componente) {}
 
@@ -418,6 +421,13 @@ struct TGravacaoEventos::TEstado {
             for (; i < vez.size() && !Parar; ++i) {
                 if (!todos && Lote.Pendentes() + 1 >= Lote.Limite()) break;
                 Escrever(vez[i]);
+                // While the signing goes on, the files written so far go to disk now and
+                // then: the disk's work overlaps the signing instead of all waiting for
+                // the end of the batch.
+                if (!todos && ++EscritosSemDescarga >= kDescarregarACada) {
+                    Lote.Adiantar();
+                    EscritosSemDescarga = 0;
+                }
             }
             t.lock();
             // What the budget held back goes back to the front of the queue.

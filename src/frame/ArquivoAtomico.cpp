@@ -224,8 +224,14 @@ void TGravacaoEmLote::Adicionar(const std::string& destino, const std::string& t
 void TGravacaoEmLote::ConcluirPendentes() {
     if (FPendentes.empty()) return;
     // Contents first: a name never points at data that is not on disk yet.
-    if (FPendentes.size() == 1) {
-        if (::fsync(FPendentes.front()->Fd) != 0) FalhaGravar(FPendentes.front()->Destino, errno);
+    const auto cadaUm = [this] {
+        for (const auto& p : FPendentes)
+            if (::fsync(p->Fd) != 0) FalhaGravar(p->Destino, errno);
+    };
+    if (FPendentes.size() == 1 || FAdiantarFalhou) {
+        // An early flush that failed: each file on its own, which names the one at fault.
+        cadaUm();
+        FAdiantarFalhou = false;
     } else {
         std::set<dev_t> sincronizados;
         for (const auto& p : FPendentes) {
@@ -234,8 +240,7 @@ void TGravacaoEmLote::ConcluirPendentes() {
             if (!sincronizados.insert(st.st_dev).second) continue;
             if (::syncfs(p->Fd) != 0) {
                 // Without a whole-file-system flush, each file on its own.
-                for (const auto& q : FPendentes)
-                    if (::fsync(q->Fd) != 0) FalhaGravar(q->Destino, errno);
+                cadaUm();
                 break;
             }
         }
@@ -251,6 +256,12 @@ void TGravacaoEmLote::ConcluirPendentes() {
     }
     if (FSincronizarPastas)
         for (const std::string& pasta : pastas) SincronizarPasta(pasta);
+}
+
+void TGravacaoEmLote::Adiantar() {
+    // One flush of the file system holding the newest file covers every pending file
+    // on it; files on other file systems wait for Concluir.
+    if (!FPendentes.empty() && ::syncfs(FPendentes.back()->Fd) != 0) FAdiantarFalhou = true;
 }
 
 void TGravacaoEmLote::Concluir() {

@@ -49,6 +49,11 @@ class TGravacaoEmLote {
     // Raises ENvDFeException ("Não foi possível gravar o arquivo ...") for this file
     // only; the files added before stay in the batch.
     void Adicionar(const std::string& caminho, const std::string& texto);
+    // Flushes the files written so far to disk, still nameless, so that a writer that
+    // calls it now and then while more files are coming leaves Concluir's flush little
+    // to wait for. A failure is not raised here: Concluir then flushes file by file,
+    // which reports it for the file it concerns.
+    void Adiantar();
     // Raises ENvDFeException naming the first file that could not be put in place; the
     // files named before it are in place.
     void Concluir();
@@ -63,6 +68,7 @@ class TGravacaoEmLote {
     std::vector<std::unique_ptr<TPendente>> FPendentes;
     std::size_t FLimiteAbertos;
     bool FSincronizarPastas;
+    bool FAdiantarFalhou = false;
     std::string FUltimaPasta;
     std::optional<unsigned> FModoNovo;
 };

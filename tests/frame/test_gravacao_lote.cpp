@@ -78,6 +78,32 @@ TEST(GravacaoEmLote, LoteAbandonadoNaoDeixaNada) {
     EXPECT_EQ(p.Entradas(), 1u);
 }
 
+// Flushed early, the files are still nameless: given up, the batch leaves nothing; the
+// files written after the flush are flushed and named with the others.
+TEST(GravacaoEmLote, DescargaAdiantadaNaoDaNomes) {
+    for (const bool concluir : {false, true}) {
+        SCOPED_TRACE(concluir ? "concluído" : "abandonado");
+        Pasta p;
+        std::ofstream(p.Arq("velho.xml")) << "antigo";
+        {
+            TGravacaoEmLote lote;
+            lote.Adicionar(p.Arq("velho.xml"), "<a/>");
+            lote.Adicionar(p.Arq("novo.xml"), "<b/>");
+            lote.Adiantar();
+            EXPECT_EQ(Ler(p.Arq("velho.xml")), "antigo");
+            EXPECT_EQ(p.Entradas(), 1u);
+            lote.Adicionar(p.Arq("depois.xml"), "<c/>");
+            if (concluir) lote.Concluir();
+        }
+        EXPECT_EQ(Ler(p.Arq("velho.xml")), concluir ? "<a/>" : "antigo");
+        EXPECT_EQ(p.Entradas(), concluir ? 3u : 1u);
+        if (concluir) {
+            EXPECT_EQ(Ler(p.Arq("novo.xml")), "<b/>");
+            EXPECT_EQ(Ler(p.Arq("depois.xml")), "<c/>");
+        }
+    }
+}
+
 TEST(GravacaoEmLote, SubstituidoMantemAsPermissoes) {
     Pasta p;
     const std::string alvo = p.Arq("restrito.xml");
