@@ -229,7 +229,8 @@ void TGravacaoEmLote::ConcluirPendentes() {
             if (::fsync(p->Fd) != 0) FalhaGravar(p->Destino, errno);
     };
     if (FPendentes.size() == 1 || FAdiantarFalhou) {
-        // An early flush that failed: each file on its own, which names the one at fault.
+        // One file, or an early flush that failed: each file on its own (fsync reports
+        // the file at fault).
         cadaUm();
         FAdiantarFalhou = false;
     } else {
