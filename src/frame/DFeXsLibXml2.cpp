@@ -544,6 +544,11 @@ bool TextoNaFormaSerializada(const std::string& texto, bool declaraUTF8, const c
     return true;
 }
 
+// Where the root's end tag "</raiz>" starts, in text TextoNaFormaSerializada took.
+std::size_t InicioFimDaRaiz(const std::string& texto, xmlNodePtr raiz) {
+    return texto.size() - std::strlen(C(raiz->name)) - 3;
+}
+
 // The canonical form of `elemento`, the root's only child, taken from the text when the
 // text already is that form below the root (TextoNaFormaSerializada) and the root is
 // exactly `<raiz xmlns="...">`: the element's text with the inherited default
@@ -559,7 +564,7 @@ bool CanonicoDoTexto(const std::string& texto, bool declaraUTF8, xmlNodePtr raiz
     const std::string href = C(raiz->nsDef->href);
     const std::string inicioRaiz = "<" + nomeRaiz + " xmlns=\"" + href + "\">";
     const std::size_t inicio = declaraUTF8 ? std::strlen(kDeclaracaoUTF8) : 0;
-    const std::size_t fim = texto.size() - nomeRaiz.size() - 3;  // before "</raiz>"
+    const std::size_t fim = InicioFimDaRaiz(texto, raiz);
     if (texto.compare(inicio, inicioRaiz.size(), inicioRaiz) != 0) return false;
     const std::string nome = C(elemento->name);
     const std::size_t elementoInicio = inicio + inicioRaiz.size();
@@ -793,7 +798,7 @@ std::string TDFeSSLXmlSignLibXml2::AssinarDocumento(
     // written in before the root's end tag: the same bytes as serializing the whole
     // tree again, at a fraction of the cost.
     if (signedInfoProprio && textoPronto && destino == raiz) {
-        const std::size_t fimRaiz = conteudoXML.size() - std::strlen(C(raiz->name)) - 3;
+        const std::size_t fimRaiz = InicioFimDaRaiz(conteudoXML, raiz);
         const std::string textoAssinatura = TextoAssinatura(
             "", TextoSignedInfo(alg, uri, digest, false), valor, FCertificadoSemBrancos);
         std::string resultado;
